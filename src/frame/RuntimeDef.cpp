@@ -1,0 +1,59 @@
+#include "frame/RuntimeDef.h"
+
+#include <cstdlib>
+
+#ifndef QUORVEL_DEFAULT_CONFIG_URL
+#error "the build must define the default settings"
+#endif
+
+namespace Quorvel::Utility {
+namespace {
+
+std::string Setting(const char* variable, const char* builtIn) {
+    const char* value = std::getenv(variable);
+    return (value != nullptr && *value != '\0') ? std::string(value) : std::string(builtIn);
+}
+
+std::string WithoutFinalSlash(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
+
+std::string WithFinalSlash(std::string url) {
+    if (url.empty() || url.back() != '/') url.push_back('/');
+    return url;
+}
+
+}  // namespace
+
+const std::string& RuntimeDef::ConfigUrl() {
+    static const std::string v =
+        WithoutFinalSlash(Setting(ConfigUrlVar, QUORVEL_DEFAULT_CONFIG_URL));
+    return v;
+}
+const std::string& RuntimeDef::LevelUrl() {
+    static const std::string v = WithFinalSlash(Setting(LevelUrlVar, QUORVEL_DEFAULT_LEVEL_URL));
+    return v;
+}
+const std::string& RuntimeDef::PPUrl() {
+    static const std::string v = Setting(PPUrlVar, QUORVEL_DEFAULT_PP_URL);
+    return v;
+}
+const std::string& RuntimeDef::TOSUrl() {
+    static const std::string v = Setting(TOSUrlVar, QUORVEL_DEFAULT_TOS_URL);
+    return v;
+}
+const std::string& RuntimeDef::UnzipInnerPw() {
+    static const std::string v = Setting(UnzipInnerPwVar, QUORVEL_DEFAULT_UNZIP_INNER_PW);
+    return v;
+}
+const std::string& RuntimeDef::UnzipOutterPw() {
+    static const std::string v = Setting(UnzipOutterPwVar, QUORVEL_DEFAULT_UNZIP_OUTTER_PW);
+    return v;
+}
+const std::string& RuntimeDef::ArchivePassword() {
+    static const std::string v = Setting(ArchivePasswordVar, QUORVEL_DEFAULT_ARCHIVE_PASSWORD);
+    return v;
+}
+
+}  // namespace Quorvel::Utility
