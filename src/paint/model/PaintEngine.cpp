@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "paint/model/PngUtility.h"
 
@@ -80,113 +81,185 @@ void PaintEngine::DrawAllZoneList(std::uint8_t alpha) {
     dirty_.Add(0, width - 1, height - 1);
 }
 
-// A scanline fill: same region as a breadth-first 4-neighbour walk, visited a row span at a time.
-void PaintEngine::FloodFill(int x, int y, std::uint8_t alpha) {
-    if (!Ready() || x < 0 || y < 0 || x >= width || y >= height) return;
-    const std::size_t w = static_cast<std::size_t>(width);
-    const std::uint8_t* zone = zoneRawData.data();
-    std::uint8_t* draw = rawDrawBuffer.data();
-    const std::uint32_t key = Key(static_cast<std::size_t>(y) * w + x);
-    auto joins = [&](std::size_t i) {
+namespace {
+
+// Four pixels at a time where the compiler has vector types (GCC and Clang on every target).
+typedef std::uint32_t U32x4 __attribute__((vector_size(16)));
+
+// What one fill compares and writes. Passed by value so that the byte stores into the draw buffer,
+// which may alias anything, never force these to be read again from memory.
+struct FillRule {
+    const std::uint8_t* zone;
+    std::uint8_t* draw;
+    std::uint32_t key;        // R, G, B of the region, A masked out
+    std::uint32_t alphaWord;  // the new mask in the A position of a word
+    std::uint8_t alpha;
+
+    bool Joins(std::size_t i) const {
         return draw[i * 4] != alpha && (LoadWord(zone + i * 4) & kRgbMask) == key;
+    }
+    // Whether the four pixels from i on all join; if so they are filled.
+    bool FillFour(std::size_t i) const {
+        U32x4 z, d;
+        std::memcpy(&z, zone + i * 4, 16);
+        std::memcpy(&d, draw + i * 4, 16);
+        const auto ok = ((z & kRgbMask) == key) & ((d & ~kRgbMask) != alphaWord);
+        std::uint64_t lanes[2];
+        std::memcpy(lanes, &ok, 16);
+        if ((lanes[0] & lanes[1]) != ~std::uint64_t{0}) return false;
+        d = (d & kRgbMask) | alphaWord;
+        std::memcpy(draw + i * 4, &d, 16);
+        return true;
+    }
+    // Fills the span of row `base` through column `at`; returns its ends in l, r.
+    void FillSpan(std::size_t base, std::size_t at, std::size_t w, std::size_t& l, std::size_t& r) const {
+        std::size_t lo = at, hi = at;
+        draw[(base + at) * 4] = alpha;
+        while (hi + 4 < w && FillFour(base + hi + 1)) hi += 4;
+        while (hi + 1 < w && Joins(base + hi + 1)) draw[(base + ++hi) * 4] = alpha;
+        while (lo >= 4 && FillFour(base + lo - 4)) lo -= 4;
+        while (lo > 0 && Joins(base + lo - 1)) draw[(base + --lo) * 4] = alpha;
+        l = lo;
+        r = hi;
+    }
+};
+
+void Prefetch(const std::uint8_t* p, std::size_t bytes) {
+    bytes = std::min<std::size_t>(bytes, 512);
+    for (std::size_t o = 0; o < bytes; o += 64) __builtin_prefetch(p + o);
+}
+
+}  // namespace
+
+// A scanline fill: the same region as a breadth-first 4-neighbour walk, visited a row span at a
+// time. Each seed remembers the span of the row it came from, which is filled already and is not
+// scanned again. Calls onSpan(row, left, right) for every span it fills.
+template <class OnSpan>
+void PaintEngine::SpanFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = static_cast<std::size_t>(height);
+    std::uint32_t alphaWord = 0;
+    std::memcpy(&alphaWord, &alpha, 1);  // byte 0 of the pixel in memory
+    const FillRule rule{zoneRawData.data(), rawDrawBuffer.data(),
+                        Key(static_cast<std::size_t>(y) * w + x), alphaWord, alpha};
+
+    seeds_.clear();
+    auto scan = [&](std::size_t row, std::size_t from, std::size_t to, std::int32_t dir,
+                    std::size_t parentLeft, std::size_t parentRight) {
+        const std::size_t base = row * w;
+        // The row after this one is likely next: start fetching it.
+        const std::int64_t after = static_cast<std::int64_t>(row) + dir;
+        if (after >= 0 && after < static_cast<std::int64_t>(h)) {
+            const std::size_t at = (static_cast<std::size_t>(after) * w + from) * 4;
+            Prefetch(rule.zone + at, (to - from + 1) * 4);
+            Prefetch(rule.draw + at, (to - from + 1) * 4);
+        }
+        for (std::size_t cx = from; cx <= to; ++cx) {
+            if (!rule.Joins(base + cx)) continue;
+            std::size_t sl, sr;
+            rule.FillSpan(base, cx, w, sl, sr);
+            onSpan(row, sl, sr);
+            seeds_.push_back({static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(sl),
+                              static_cast<std::uint32_t>(sr), static_cast<std::uint32_t>(parentLeft),
+                              static_cast<std::uint32_t>(parentRight), dir});
+            cx = sr + 1;  // sr + 1 did not join
+        }
     };
 
     // The start pixel belongs to the region whatever its mask.
-    const std::size_t start = static_cast<std::size_t>(y) * w + x;
-    std::size_t l = start, r = start;
-    const std::size_t rowStart = static_cast<std::size_t>(y) * w;
-    draw[start * 4] = alpha;
-    while (l > rowStart && joins(l - 1)) draw[--l * 4] = alpha;
-    while (r + 1 < rowStart + w && joins(r + 1)) draw[++r * 4] = alpha;
-
-    seeds_.clear();
-    // A seed is a finished span: (row, left, right) packed as three words.
-    auto pushSpan = [&](std::size_t row, std::size_t left, std::size_t right) {
-        seeds_.push_back(static_cast<std::uint32_t>(row));
-        seeds_.push_back(static_cast<std::uint32_t>(left));
-        seeds_.push_back(static_cast<std::uint32_t>(right));
-    };
-    pushSpan(static_cast<std::size_t>(y), l - rowStart, r - rowStart);
+    std::size_t l, r;
+    rule.FillSpan(static_cast<std::size_t>(y) * w, static_cast<std::size_t>(x), w, l, r);
+    onSpan(static_cast<std::size_t>(y), l, r);
+    if (y > 0) scan(y - 1, l, r, -1, l, r);
+    if (static_cast<std::size_t>(y) + 1 < h) scan(y + 1, l, r, +1, l, r);
 
     while (!seeds_.empty()) {
-        const std::size_t right = seeds_.back();
+        const Seed s = seeds_.back();
         seeds_.pop_back();
-        const std::size_t left = seeds_.back();
-        seeds_.pop_back();
-        const std::size_t row = seeds_.back();
-        seeds_.pop_back();
-        dirty_.Add(static_cast<int>(left), static_cast<int>(right), static_cast<int>(row));
-
-        // Look at the rows below and above the span for pixels that join, and fill their spans.
-        for (int dir = -1; dir <= 1; dir += 2) {
-            if (dir < 0 && row == 0) continue;
-            const std::size_t nrow = dir < 0 ? row - 1 : row + 1;
-            if (nrow >= static_cast<std::size_t>(height)) continue;
-            const std::size_t base = nrow * w;
-            std::size_t cx = left;
-            while (cx <= right) {
-                if (!joins(base + cx)) {
-                    ++cx;
-                    continue;
-                }
-                std::size_t sl = cx, sr = cx;
-                draw[(base + cx) * 4] = alpha;
-                while (sl > 0 && joins(base + sl - 1)) draw[(base + --sl) * 4] = alpha;
-                while (sr + 1 < w && joins(base + sr + 1)) draw[(base + ++sr) * 4] = alpha;
-                pushSpan(nrow, sl, sr);
-                cx = sr + 2;  // sr + 1 failed to join
-            }
-        }
+        // Onwards, over the whole span.
+        const std::int64_t next = static_cast<std::int64_t>(s.row) + s.dir;
+        if (next >= 0 && next < static_cast<std::int64_t>(h))
+            scan(static_cast<std::size_t>(next), s.left, s.right, s.dir, s.left, s.right);
+        // Backwards, only where the span overhangs the one it came from.
+        const std::int64_t back = static_cast<std::int64_t>(s.row) - s.dir;
+        if (s.left < s.parentLeft)
+            scan(static_cast<std::size_t>(back), s.left, s.parentLeft - 1, -s.dir, s.left, s.right);
+        if (s.right > s.parentRight)
+            scan(static_cast<std::size_t>(back), s.parentRight + 1, s.right, -s.dir, s.left, s.right);
     }
 }
 
+void PaintEngine::FloodFill(int x, int y, std::uint8_t alpha) {
+    if (!Ready() || x < 0 || y < 0 || x >= width || y >= height) return;
+    SpanFill(x, y, alpha, [this](std::size_t row, std::size_t l, std::size_t r) {
+        dirty_.Add(static_cast<int>(l), static_cast<int>(r), static_cast<int>(row));
+    });
+}
+
+// The pixels are found with the span fill and marked in a byte map of the picture; the marks alone
+// then give the order of the breadth-first walk, without reading the picture buffers again.
 std::vector<Point> PaintEngine::PaintZoneFloodFill(int x, int y, IntPoint& minPt, IntPoint& maxPt) {
     std::vector<Point> points;
     if (!Ready() || x < 0 || y < 0 || x >= width || y >= height) return points;
-    const int w = width;
+    const std::size_t w = static_cast<std::size_t>(width);
     const int h = height;
-    const std::uint8_t* zone = zoneRawData.data();
-    std::uint8_t* draw = rawDrawBuffer.data();
+    if (regionMarks_.size() < static_cast<std::size_t>(indexLength_))
+        regionMarks_.assign(static_cast<std::size_t>(indexLength_), 0);
+    std::uint8_t* const marks = regionMarks_.data();
+
     const std::size_t start = static_cast<std::size_t>(y) * w + x;
-    const std::uint32_t key = Key(start);
+    const bool startSet = rawDrawBuffer[start * 4] != 0;
+    std::size_t count = 0;
+    int minX = width, minY = height, maxX = -1, maxY = -1;
+    SpanFill(x, y, 0, [&](std::size_t row, std::size_t l, std::size_t r) {
+        count += r - l + 1;
+        minX = std::min(minX, static_cast<int>(l));
+        maxX = std::max(maxX, static_cast<int>(r));
+        minY = std::min(minY, static_cast<int>(row));
+        maxY = std::max(maxY, static_cast<int>(row));
+        std::memset(marks + row * w + l, 1, r - l + 1);
+    });
+    marks[start] = 0;
+    if (!startSet) --count;
+    if (count == 0) return points;
 
-    // The result doubles as the queue: pixels are appended in the order they are set.
-    points.reserve(256);
-    int minX = w, minY = h, maxX = -1, maxY = -1;
-
-    auto visit = [&](std::size_t i, int a, int b) {
-        std::uint8_t* m = draw + i * 4;
-        if (*m != 0 && (LoadWord(zone + i * 4) & kRgbMask) == key) {
-            *m = 0;
-            points.emplace_back(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
+    // The result is the queue of the walk: its size is known, so it is written through a pointer.
+    points.resize(count);
+    Point* const out = points.data();
+    std::size_t tail = 0;
+    const std::size_t wm1 = w - 1;
+    auto take = [marks, out](std::size_t i, int a, int b, std::size_t& t) {
+        if (marks[i]) {
+            marks[i] = 0;
+            out[t++] = Point(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
         }
     };
-    auto visitNeighbours = [&](std::size_t i, int a, int b) {
-        if (b > 0) visit(i - w, a, b - 1);
-        if (a + 1 < w) visit(i + 1, a + 1, b);
-        if (a > 0) visit(i - 1, a - 1, b);
-        if (b + 1 < h) visit(i + w, a, b + 1);
+    // Neighbours below, right, left, above: the order of the walk.
+    auto takeNeighbours = [&take, w, wm1, h](std::size_t i, int a, int b, std::size_t& t) {
+        if (b > 0) take(i - w, a, b - 1, t);
+        if (static_cast<std::size_t>(a) < wm1) take(i + 1, a + 1, b, t);
+        if (a > 0) take(i - 1, a - 1, b, t);
+        if (b + 1 < h) take(i + w, a, b + 1, t);
     };
-
-    if (draw[start * 4] != 0) {
-        draw[start * 4] = 0;
-        points.emplace_back(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+    if (startSet) {
+        out[tail++] = Point(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
     } else {
-        // An already filled start pixel is not reported, but the walk still goes on from it.
-        visitNeighbours(start, x, y);
+        takeNeighbours(start, x, y, tail);
     }
-
-    for (std::size_t head = 0; head < points.size(); ++head) {
-        const int a = points[head].x;
-        const int b = points[head].y;
-        const std::size_t i = static_cast<std::size_t>(b) * w + a;
-        if (a < minX) minX = a;
-        if (a > maxX) maxX = a;
-        if (b < minY) minY = b;
-        if (b > maxY) maxY = b;
-        visitNeighbours(i, a, b);
+    for (std::size_t head = 0; head < tail; ++head) {
+        const int a = out[head].x;
+        const int b = out[head].y;
+        takeNeighbours(static_cast<std::size_t>(b) * w + static_cast<std::size_t>(a), a, b, tail);
     }
-    if (points.empty()) return points;
+    if (!startSet) {
+        // The spans held the start pixel, which is not in the result: the box comes from the points.
+        minX = minY = std::numeric_limits<int>::max();
+        maxX = maxY = -1;
+        for (const Point& p : points) {
+            minX = std::min<int>(minX, p.x), maxX = std::max<int>(maxX, p.x);
+            minY = std::min<int>(minY, p.y), maxY = std::max<int>(maxY, p.y);
+        }
+    }
 
     minPt.x = std::min(minPt.x, minX);
     minPt.y = std::min(minPt.y, minY);
@@ -208,7 +281,8 @@ std::int16_t PaintEngine::PointToZoneId(int x, int y) const {
 void PaintEngine::Clear() {
     std::vector<std::uint8_t>().swap(rawDrawBuffer);
     std::vector<std::uint8_t>().swap(zoneRawData);
-    std::vector<std::uint32_t>().swap(seeds_);
+    decltype(seeds_)().swap(seeds_);
+    std::vector<std::uint8_t>().swap(regionMarks_);
     dirty_ = PixelRect{};
 }
 

@@ -74,7 +74,15 @@ private:
     std::int32_t indexLength_ = 0;
     std::string level_;
     std::shared_ptr<const PaintMarkData> paintMarkData_;
-    std::vector<std::uint32_t> seeds_;  // reused by every FloodFill
+    template <class OnSpan>
+    void SpanFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan);
+
+    struct Seed {
+        std::uint32_t row, left, right, parentLeft, parentRight;
+        std::int32_t dir;  // the row it came from is row - dir
+    };
+    std::vector<Seed> seeds_;                // reused by every fill
+    std::vector<std::uint8_t> regionMarks_;  // one byte a pixel, all clear between fills
     PixelRect dirty_;
 };
 
