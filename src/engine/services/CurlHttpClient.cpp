@@ -1,0 +1,267 @@
+#include "engine/services/CurlHttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "engine/Log.h"
+
+namespace Quorvel::Engine {
+
+std::optional<std::string> HttpRequest::ResponseHeader(std::string_view name) const {
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (const auto& [key, value] : responseHeaders_) {
+        if (same(key, name)) return value;
+    }
+    return std::nullopt;
+}
+
+void HttpRequest::Cancel() {
+    if (!IsDone()) cancelRequested_ = true;
+}
+
+struct CurlHttpClient::Transfer {
+    std::shared_ptr<HttpRequest> request;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+namespace {
+
+std::string Trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool IsHttpUrl(const std::string& url) {
+    auto lower = url.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+
+}  // namespace
+
+CurlHttpClient::Settings CurlHttpClient::SettingsFromEnvironment() {
+    Settings settings;
+    if (const char* ca = std::getenv("QUORVEL_CA_FILE"); ca && *ca) settings.caFile = ca;
+    return settings;
+}
+
+CurlHttpClient::CurlHttpClient(Settings settings, std::shared_ptr<IImageDecoder> decoder)
+    : settings_(std::move(settings)), decoder_(std::move(decoder)), alive_(std::make_shared<bool>(true)) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+}
+
+CurlHttpClient::~CurlHttpClient() {
+    *alive_ = false;
+    for (auto& t : transfers_) Release(*t);
+    transfers_.clear();
+    if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void CurlHttpClient::Release(Transfer& t) {
+    if (t.easy) {
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), t.easy);
+        curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
+    }
+    if (t.headers) {
+        curl_slist_free_all(t.headers);
+        t.headers = nullptr;
+    }
+    if (t.request) t.request->transfer_ = nullptr;
+}
+
+std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOptions options) {
+    auto request = std::make_shared<HttpRequest>(url, std::move(options));
+    auto fail = [&](std::string why) {
+        request->networkError_ = true;
+        request->error_ = std::move(why);
+        LogWarning("[HttpClient] GET " + url + " refused: " + request->error_);
+        finishNext_.push_back(request);
+        return request;
+    };
+    if (!IsHttpUrl(url)) return fail("only http and https URLs are fetched");
+    if (!multi_) return fail("libcurl is not available");
+
+    auto t = std::make_unique<Transfer>();
+    t->request = request;
+    t->easy = curl_easy_init();
+    if (!t->easy) return fail("cannot create a transfer");
+    CURL* e = t->easy;
+    const HttpOptions& o = request->options_;
+
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings_.maxRedirects);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connectTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(o.totalTimeout.count()));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!settings_.caFile.empty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, settings_.caFile.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+    curl_easy_setopt(e, CURLOPT_USERAGENT, settings_.userAgent.c_str());
+    if (o.acceptEncoding) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, o.acceptEncoding->c_str());
+    if (o.maxBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));
+    for (const auto& [name, value] : o.headers) {
+        const std::string line = name + ": " + value;
+        t->headers = curl_slist_append(t->headers, line.c_str());
+    }
+    if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    // Every response of a redirect chain passes through here; keep the last one's headers.
+    curl_easy_setopt(
+        e, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+            auto* r = static_cast<HttpRequest*>(user);
+            const size_t n = size * count;
+            const std::string_view line(data, n);
+            if (line.rfind("HTTP/", 0) == 0) {
+                r->responseHeaders_.clear();
+                r->expectedBytes_ = 0;
+                return n;
+            }
+            const auto colon = line.find(':');
+            if (colon != std::string_view::npos) {
+                r->responseHeaders_.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            }
+            return n;
+        });
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, request.get());
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+            auto* r = static_cast<HttpRequest*>(user);
+            const size_t n = size * count;
+            if (r->options_.maxBytes > 0 && r->body_.size() + n > r->options_.maxBytes) {
+                r->tooLarge_ = true;
+                return 0;  // aborts the transfer
+            }
+            r->body_.insert(r->body_.end(), data, data + n);
+            return n;
+        });
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, request.get());
+    curl_easy_setopt(
+        e, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) -> int {
+            auto* r = static_cast<HttpRequest*>(user);
+            if (total > 0) r->expectedBytes_ = static_cast<std::uint64_t>(total);
+            return 0;
+        });
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, request.get());
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), e) != CURLM_OK) {
+        Release(*t);
+        return fail("cannot start the transfer");
+    }
+    request->transfer_ = t.get();
+    transfers_.push_back(std::move(t));
+    return request;
+}
+
+void CurlHttpClient::Complete(Transfer& t, int curlCode, std::vector<std::shared_ptr<HttpRequest>>& finished) {
+    HttpRequest& r = *t.request;
+    const auto code = static_cast<CURLcode>(curlCode);
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    r.responseCode_ = status;
+    if (code != CURLE_OK) {
+        r.networkError_ = true;
+        r.timedOut_ = code == CURLE_OPERATION_TIMEDOUT;
+        if (code == CURLE_FILESIZE_EXCEEDED) r.tooLarge_ = true;
+        if (r.tooLarge_) {
+            r.error_ = "body larger than " + std::to_string(r.options_.maxBytes) + " bytes";
+        } else {
+            r.error_ = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
+        }
+        LogInfo("[HttpClient] GET " + r.url_ + " failed: " + r.error_);
+    } else if (status >= 400) {
+        r.httpError_ = true;
+        r.error_ = "HTTP " + std::to_string(status);
+        LogInfo("[HttpClient] GET " + r.url_ + " answered " + std::to_string(status));
+    }
+    auto request = t.request;
+    Release(t);
+    if (r.networkError_ || r.httpError_ || !r.options_.decodeImage) {
+        finished.push_back(std::move(request));
+        return;
+    }
+    if (!decoder_) decoder_ = std::make_shared<DesktopImageDecoder>();
+    ++decoding_;
+    auto load = decoder_->Decode(r.body_, r.options_.imageOptions);
+    std::weak_ptr<bool> alive = alive_;
+    load->OnDone([this, alive, request, load] {
+        if (alive.expired() || !*alive.lock()) return;
+        --decoding_;
+        if (request->cancelRequested_) {
+            request->networkError_ = true;
+            request->canceled_ = true;
+            request->error_ = "canceled";
+        } else if (load->Result()) {
+            request->image_ = load->TakeImage();
+        } else {
+            request->imageError_ = load->Error();
+        }
+        request->Finish();
+    });
+}
+
+void CurlHttpClient::Poll() {
+    std::vector<std::shared_ptr<HttpRequest>> finished = std::move(finishNext_);
+    finishNext_.clear();
+
+    // Cancels first, so a transfer that also completed in this pass still ends as canceled.
+    for (auto it = transfers_.begin(); it != transfers_.end();) {
+        HttpRequest& r = *(*it)->request;
+        if (!r.cancelRequested_) {
+            ++it;
+            continue;
+        }
+        r.networkError_ = true;
+        r.canceled_ = true;
+        r.error_ = "canceled";
+        finished.push_back((*it)->request);
+        Release(**it);
+        it = transfers_.erase(it);
+    }
+
+    if (!transfers_.empty()) {
+        auto* multi = static_cast<CURLM*>(multi_);
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+            const int code = msg->data.result;  // read before the handle goes away
+            auto it = std::find_if(transfers_.begin(), transfers_.end(), [t](const auto& p) { return p.get() == t; });
+            if (it == transfers_.end()) continue;
+            Complete(**it, code, finished);
+            transfers_.erase(it);
+        }
+    }
+
+    // Callbacks last: they may start or cancel requests.
+    for (auto& request : finished) request->Finish();
+}
+
+}  // namespace Quorvel::Engine

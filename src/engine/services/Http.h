@@ -1,0 +1,99 @@
+#pragma once
+// HTTP GET. Requests run on the libcurl multi interface, advanced once per frame by Poll on the main
+// thread (no threads of our own; name resolution is libcurl's threaded resolver).
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/services/AsyncOperation.h"
+#include "engine/services/Image.h"
+
+namespace Quorvel::Engine {
+
+struct HttpOptions {
+    // Sent as given, e.g. {"accept-encoding", "gzip"}; a body with that encoding then arrives as is
+    // (0x1F 0x8B ...) for the caller to unpack.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Set: libcurl sends this Accept-Encoding ("" = every encoding it knows) and decodes the body.
+    std::optional<std::string> acceptEncoding;
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds totalTimeout{60000};
+    // A longer body ends the request with a network error and TooLarge(); 0 = no cap.
+    std::uint64_t maxBytes = 0;
+    // Decode a successful body as a picture (by content) off the main thread; the request is done
+    // when the picture is.
+    bool decodeImage = false;
+    DecodeOptions imageOptions;
+};
+
+class HttpRequest : public AsyncOperation {
+public:
+    explicit HttpRequest(std::string url, HttpOptions options) : url_(std::move(url)), options_(std::move(options)) {}
+
+    const std::string& Url() const { return url_; }
+    const HttpOptions& Options() const { return options_; }
+
+    // Valid once done. A network error is any failure to get a whole response (no connection,
+    // certificate refused, time-out, truncated body, size cap, cancel); an HTTP error is a whole
+    // response with status 400 or above.
+    bool IsNetworkError() const { return networkError_; }
+    bool IsHttpError() const { return httpError_; }
+    bool Succeeded() const { return IsDone() && !networkError_ && !httpError_; }
+    bool TimedOut() const { return timedOut_; }
+    bool TooLarge() const { return tooLarge_; }
+    bool Canceled() const { return canceled_; }
+    long ResponseCode() const { return responseCode_; }
+    const std::string& Error() const { return error_; }
+
+    const std::vector<std::uint8_t>& Bytes() const { return body_; }
+    std::vector<std::uint8_t> TakeBytes() { return std::move(body_); }
+    std::string Text() const { return std::string(body_.begin(), body_.end()); }
+    // Response header by name, case-insensitive (headers of the final response after redirects).
+    std::optional<std::string> ResponseHeader(std::string_view name) const;
+    const std::vector<std::pair<std::string, std::string>>& ResponseHeaders() const { return responseHeaders_; }
+
+    // With decodeImage: the picture, or nothing (ImageError() says why).
+    const std::optional<Image>& ResultImage() const { return image_; }
+    std::optional<Image> TakeImage() { return std::exchange(image_, std::nullopt); }
+    const std::string& ImageError() const { return imageError_; }
+
+    // Progress while running.
+    std::uint64_t ReceivedBytes() const { return body_.size(); }
+    // From Content-Length; 0 while unknown.
+    std::uint64_t ExpectedBytes() const { return expectedBytes_; }
+
+    // Stops the request; it ends as a canceled network error and its callbacks run at the next Poll.
+    void Cancel();
+
+private:
+    friend class CurlHttpClient;
+    std::string url_;
+    HttpOptions options_;
+    bool networkError_ = false;
+    bool httpError_ = false;
+    bool timedOut_ = false;
+    bool tooLarge_ = false;
+    bool canceled_ = false;
+    bool cancelRequested_ = false;
+    long responseCode_ = 0;
+    std::string error_;
+    std::vector<std::uint8_t> body_;
+    std::vector<std::pair<std::string, std::string>> responseHeaders_;
+    std::uint64_t expectedBytes_ = 0;
+    std::optional<Image> image_;
+    std::string imageError_;
+    void* transfer_ = nullptr;  // the client's bookkeeping while running
+};
+
+class IHttpClient {
+public:
+    virtual ~IHttpClient() = default;
+    // Starts a GET; http and https only (anything else ends at once as a network error).
+    virtual std::shared_ptr<HttpRequest> Get(const std::string& url, HttpOptions options = {}) = 0;
+};
+
+}  // namespace Quorvel::Engine

@@ -1,0 +1,40 @@
+#include "engine/services/Services.h"
+
+#include <cassert>
+
+namespace Quorvel::Engine {
+namespace {
+std::unique_ptr<Services>& Current() {
+    static std::unique_ptr<Services> current;
+    return current;
+}
+}  // namespace
+
+std::unique_ptr<Services> Services::CreateDesktop(const ServicesConfig& config) {
+    auto s = std::make_unique<Services>();
+    auto system = std::make_shared<DesktopSystemInfo>(config.dataDirectory);
+    auto decoder = std::make_shared<DesktopImageDecoder>();
+    s->system = system;
+    s->images = decoder;
+    s->files = std::make_shared<DesktopFileReader>();
+    s->http = std::make_shared<CurlHttpClient>(config.http, decoder);
+    s->prefs = std::make_shared<JsonPreferences>(system->DataDirectory());
+    s->assets = std::make_shared<AssetLibrary>(config.assetsDirectory);
+    return s;
+}
+
+Services& Services::Get() {
+    assert(Current() && "Services::Install has not run");
+    return *Current();
+}
+
+bool Services::Installed() { return Current() != nullptr; }
+
+void Services::Install(std::unique_ptr<Services> services) { Current() = std::move(services); }
+
+void Services::Uninstall() {
+    if (Current() && Current()->prefs) Current()->prefs->Save();
+    Current().reset();
+}
+
+}  // namespace Quorvel::Engine

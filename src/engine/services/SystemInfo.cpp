@@ -1,0 +1,138 @@
+#include "engine/services/SystemInfo.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/Log.h"
+#include "engine/services/FileSystem.h"
+
+namespace Quorvel::Engine {
+
+double ScreenInfo::DiagonalInches() const {
+    if (dpi <= 0) return 0;
+    return std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height) / dpi;
+}
+
+bool IsOpenableUrl(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string_view rest = url.substr(colon + 1);
+    if (scheme == "http" || scheme == "https") {
+        if (rest.substr(0, 2) != "//" || rest.size() <= 2) return false;
+    } else if (scheme == "mailto") {
+        if (rest.empty()) return false;
+    } else {
+        return false;
+    }
+    // The opener passes the URL on as one argument; still, nothing that could split or hide it.
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u <= 0x20 || u == 0x7F;
+    });
+}
+
+std::string DefaultDataDirectory() {
+    char* pref = SDL_GetPrefPath("Quorvel", "Quorvel");
+    if (!pref) return {};
+    std::string dir = pref;
+    SDL_free(pref);
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+std::optional<std::string> DataDirFromArguments(int argc, const char* const* argv) {
+    constexpr std::string_view flag = "--data-dir";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i] ? argv[i] : "";
+        if (arg == flag && i + 1 < argc) return std::string(argv[i + 1]);
+        if (arg.substr(0, flag.size() + 1) == "--data-dir=") return std::string(arg.substr(flag.size() + 1));
+    }
+    return std::nullopt;
+}
+
+DesktopSystemInfo::DesktopSystemInfo(std::string dataDirectory, Opener opener)
+    : dataDirectory_(std::move(dataDirectory)), opener_(std::move(opener)) {
+    if (dataDirectory_.empty()) dataDirectory_ = DefaultDataDirectory();
+    while (dataDirectory_.size() > 1 && dataDirectory_.back() == '/') dataDirectory_.pop_back();
+    std::string error;
+    if (!dataDirectory_.empty() && !FileSystem::EnsureDirectory(dataDirectory_, &error)) {
+        LogError("[SystemInfo] " + error);
+    }
+    if (!opener_) opener_ = [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; };
+}
+
+std::vector<SystemLocale> DesktopSystemInfo::PreferredLocales() const {
+    std::vector<SystemLocale> out;
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        for (SDL_Locale* l = locales; l->language; ++l) {
+            SystemLocale locale;
+            locale.language = l->language;
+            std::transform(locale.language.begin(), locale.language.end(), locale.language.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            if (l->country) {
+                locale.country = l->country;
+                std::transform(locale.country.begin(), locale.country.end(), locale.country.begin(),
+                               [](unsigned char c) { return std::toupper(c); });
+            }
+            // "C" and "POSIX" name no language.
+            if (locale.language == "c" || locale.language == "posix" || locale.language.empty()) continue;
+            out.push_back(std::move(locale));
+        }
+        SDL_free(locales);
+    }
+    if (out.empty()) out.push_back({"en", ""});
+    return out;
+}
+
+bool DesktopSystemInfo::OpenURL(const std::string& url) {
+    if (!IsOpenableUrl(url)) {
+        LogWarning("[SystemInfo] refusing to open " + url.substr(0, 200));
+        return false;
+    }
+    const bool ok = opener_(url);
+    if (!ok) LogWarning("[SystemInfo] the system could not open " + url);
+    return ok;
+}
+
+bool DesktopSystemInfo::IsNetworkReachable() const {
+    const char* offline = std::getenv("QUORVEL_OFFLINE");
+    return !(offline && std::strcmp(offline, "1") == 0);
+}
+
+ScreenInfo DesktopSystemInfo::Screen() const {
+    if (screenOverride_) return *screenOverride_;
+    ScreenInfo info;
+    // The video subsystem is reference-counted: borrowing it here leaves the App's untouched.
+    const bool borrowed = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (borrowed && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        LogWarning(std::string("[SystemInfo] no video subsystem: ") + SDL_GetError());
+        info.dpi = kFallbackDpi;
+        return info;
+    }
+    SDL_DisplayMode mode;
+    if (SDL_GetCurrentDisplayMode(0, &mode) == 0) {
+        info.width = mode.w;
+        info.height = mode.h;
+    }
+    float ddpi = 0;
+    // Implausible values (some drivers report 0 or 1) fall back as well.
+    if (SDL_GetDisplayDPI(0, &ddpi, nullptr, nullptr) == 0 && ddpi >= 20 && ddpi <= 2000) {
+        info.dpi = ddpi;
+        info.dpiKnown = true;
+    } else {
+        info.dpi = kFallbackDpi;
+    }
+    if (borrowed) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return info;
+}
+
+int DesktopSystemInfo::SystemRamMB() const { return SDL_GetSystemRAM(); }
+
+}  // namespace Quorvel::Engine
