@@ -63,6 +63,9 @@ CurlHttpClient::CurlHttpClient(Settings settings, std::shared_ptr<IImageDecoder>
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_ = curl_multi_init();
+    if (multi_ && settings_.maxHostConnections > 0) {
+        curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, settings_.maxHostConnections);
+    }
 }
 
 CurlHttpClient::~CurlHttpClient() {

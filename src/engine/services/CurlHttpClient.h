@@ -17,6 +17,8 @@ public:
         std::string caFile;  // empty: the system store
         std::string userAgent = "Quorvel";
         long maxRedirects = 8;
+        // Connections to one host at a time; further requests queue and reuse them.
+        long maxHostConnections = 6;
     };
     // The CA file from QUORVEL_CA_FILE; the rest default.
     static Settings SettingsFromEnvironment();

@@ -93,7 +93,11 @@ std::vector<SystemLocale> DesktopSystemInfo::PreferredLocales() const {
 
 bool DesktopSystemInfo::OpenURL(const std::string& url) {
     if (!IsOpenableUrl(url)) {
-        LogWarning("[SystemInfo] refusing to open " + url.substr(0, 200));
+        std::string shown = url.substr(0, 200);
+        for (char& c : shown) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // one log line, whatever the input
+        }
+        LogWarning("[SystemInfo] refusing to open " + shown);
         return false;
     }
     const bool ok = opener_(url);
