@@ -1,5 +1,7 @@
 #include "engine/services/WorkQueue.h"
 
+#include <SDL_thread.h>
+
 #include <exception>
 
 #include "engine/Log.h"
@@ -57,7 +59,7 @@ void WorkQueue::Run() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (stopping_) return;
+            if (stopping_) break;
             work = std::move(work_.front());
             work_.pop_front();
         }
@@ -72,6 +74,8 @@ void WorkQueue::Run() {
         std::lock_guard lock(mutex_);
         ready_.push_back(std::move(delivery));
     }
+    // SDL keeps per-thread data (its error text) that it frees only for its own threads.
+    SDL_TLSCleanup();
 }
 
 }  // namespace Quorvel::Engine
