@@ -143,11 +143,25 @@ public:
         getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
     }
-    ~SilentServer() { close(fd_); }
+    ~SilentServer() {
+        if (filler_ >= 0) close(filler_);
+        close(fd_);
+    }
+    // With a backlog of 0, one connection fills the accept queue; later handshakes then get no
+    // answer at all, which is what a host that drops packets looks like.
+    void FillBacklog() {
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(port_));
+        connect(filler_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/never"; }
 
 private:
     int fd_ = -1;
+    int filler_ = -1;
     int port_ = 0;
 };
 
@@ -294,6 +308,22 @@ TEST(Http, TimeoutEndsTheWaitOnAServerThatNeverAnswers) {
     EXPECT_TRUE(request->IsNetworkError());
     EXPECT_TRUE(request->TimedOut());
     EXPECT_GE(waited, 250ms);
+}
+
+TEST(Http, ConnectTimeoutEndsAHandshakeThatIsNeverAnswered) {
+    SilentServer full(0);
+    full.FillBacklog();
+    CurlHttpClient client(SystemStore());
+    HttpOptions options;
+    options.connectTimeout = 300ms;
+    options.totalTimeout = 60s;
+    const auto start = std::chrono::steady_clock::now();
+    auto request = client.Get(full.Url(), options);
+    ASSERT_TRUE(PumpUntilDone(*request, 30s));
+    EXPECT_TRUE(request->IsNetworkError());
+    EXPECT_TRUE(request->TimedOut()) << request->Error();
+    // Ended by the connect time-out, long before the total one.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
 }
 
 TEST(Http, CancelEndsTheRequestAtTheNextPoll) {
