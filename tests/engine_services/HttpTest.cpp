@@ -110,6 +110,7 @@ public:
                                 req.get_header_value("Accept-Encoding"),
                             "application/octet-stream");  // a type the server never compresses
         });
+        s.set_tcp_nodelay(true);  // small replies would otherwise wait for delayed ACKs
         port_ = s.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         for (int i = 0; i < 500 && !s.is_running(); ++i) std::this_thread::sleep_for(2ms);
