@@ -22,8 +22,9 @@ struct HttpOptions {
     std::optional<std::string> acceptEncoding;
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds totalTimeout{60000};
-    // A longer body ends the request with a network error and TooLarge(); 0 = no cap.
-    std::uint64_t maxBytes = 0;
+    // A longer body ends the request with a network error and TooLarge(); 0 = no cap. The default
+    // only stops a runaway response; set a tighter one where the expected size is known.
+    std::uint64_t maxBytes = 256ull << 20;
     // Decode a successful body as a picture (by content) off the main thread; the request is done
     // when the picture is.
     bool decodeImage = false;

@@ -1,6 +1,8 @@
 #include "engine/services/Services.h"
 
-#include <cassert>
+#include <SDL_filesystem.h>
+
+#include "engine/Log.h"
 
 namespace Quorvel::Engine {
 namespace {
@@ -24,7 +26,15 @@ std::unique_ptr<Services> Services::CreateDesktop(const ServicesConfig& config) 
 }
 
 Services& Services::Get() {
-    assert(Current() && "Services::Install has not run");
+    if (!Current()) {
+        LogWarning("[Services] used before Install; installing the desktop defaults");
+        ServicesConfig config;
+        if (char* base = SDL_GetBasePath()) {
+            config.assetsDirectory = std::string(base) + "assets";
+            SDL_free(base);
+        }
+        Install(CreateDesktop(config));
+    }
     return *Current();
 }
 

@@ -23,7 +23,8 @@ class Services {
 public:
     static std::unique_ptr<Services> CreateDesktop(const ServicesConfig& config);
 
-    // The installed set; only valid between Install and Uninstall.
+    // The installed set. When none was installed, a desktop set with SDL's pref path and the
+    // "assets" folder beside the program is installed (and a warning logged).
     static Services& Get();
     static bool Installed();
     static void Install(std::unique_ptr<Services> services);
