@@ -207,6 +207,21 @@ TEST(Http, RequestHeadersAreSentAsGiven) {
     EXPECT_EQ(request->Text(), "gzip|42|gzip");
     auto plain = Fetch(client, server.Url("/echo"));
     EXPECT_EQ(plain->Text(), "Quorvel||");  // no Accept-Encoding unless asked
+
+    // Headers that would smuggle in more lines are refused before anything is sent.
+    const std::vector<std::pair<std::string, std::string>> bad[] = {
+        {{"X-Quorvel", "1\r\nX-Injected: yes"}},
+        {{"X-Quorvel\nX-Injected", "yes"}},
+        {{"", "empty name"}},
+        {{"X-A: b", "c"}},
+    };
+    for (const auto& headers : bad) {
+        HttpOptions o;
+        o.headers = headers;
+        auto refused = Fetch(client, server.Url("/echo"), o);
+        EXPECT_TRUE(refused->IsNetworkError()) << headers[0].first;
+        EXPECT_TRUE(refused->Bytes().empty());
+    }
 }
 
 TEST(Http, GzipBodyArrivesRawUnlessDecodingIsAsked) {

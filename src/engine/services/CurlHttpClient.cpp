@@ -98,6 +98,13 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
         return request;
     };
     if (!IsHttpUrl(url)) return fail("only http and https URLs are fetched");
+    for (const auto& [name, value] : request->options_.headers) {
+        // A line break would start another header (or the body) of the caller's choosing.
+        if (name.empty() || (name + value).find_first_of("\r\n") != std::string::npos ||
+            name.find(':') != std::string::npos) {
+            return fail("invalid request header " + Trim(name.substr(0, 40)));
+        }
+    }
     if (!multi_) return fail("libcurl is not available");
 
     auto t = std::make_unique<Transfer>();

@@ -112,6 +112,7 @@ bool DesktopSystemInfo::IsNetworkReachable() const {
 
 ScreenInfo DesktopSystemInfo::Screen() const {
     if (screenOverride_) return *screenOverride_;
+    if (borrowedScreen_) return *borrowedScreen_;
     ScreenInfo info;
     // The video subsystem is reference-counted: borrowing it here leaves the App's untouched.
     const bool borrowed = SDL_WasInit(SDL_INIT_VIDEO) == 0;
@@ -133,7 +134,11 @@ ScreenInfo DesktopSystemInfo::Screen() const {
     } else {
         info.dpi = kFallbackDpi;
     }
-    if (borrowed) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (borrowed) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // Starting the video subsystem is costly (a display connection): ask once.
+        borrowedScreen_ = info;
+    }
     return info;
 }
 

@@ -66,6 +66,7 @@ private:
     std::string dataDirectory_;
     Opener opener_;
     std::optional<ScreenInfo> screenOverride_;
+    mutable std::optional<ScreenInfo> borrowedScreen_;
 };
 
 // SDL's per-user writable directory for Quorvel, without the final "/"; empty when SDL cannot give one.
