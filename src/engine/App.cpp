@@ -1,0 +1,417 @@
+#include "engine/App.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/Coroutine.h"
+#include "engine/Font.h"
+#include "engine/Graphics.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Poller.h"
+#include "engine/Render.h"
+#include "engine/Template.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
+
+namespace Quorvel::Engine {
+namespace {
+App* g_app = nullptr;
+constexpr int kSyntheticPointer = 0;  // synthetic input acts like the first finger
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string FindAssetsDir(const std::string& configured) {
+    namespace fs = std::filesystem;
+    if (!configured.empty()) return configured;
+    std::string base;
+    if (char* b = SDL_GetBasePath()) {
+        base = b;
+        SDL_free(b);
+    }
+    std::error_code ec;
+    for (std::string cand : {base + "assets", base + "../share/quorvel/assets"})
+        if (!base.empty() && fs::is_directory(cand, ec)) return fs::weakly_canonical(cand, ec).string();
+    return base + "assets";
+}
+}  // namespace
+
+App* App::Instance() { return g_app; }
+
+App::App(AppConfig cfg) : cfg_(std::move(cfg)) {
+    if (g_app) LogWarning("[App] a second App replaces the first");
+    g_app = this;
+    if (cfg_.headless && !std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        error_ = std::string("SDL_Init: ") + SDL_GetError();
+        LogError("[App] " + error_);
+        return;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    if (TTF_WasInit() == 0) TTF_Init();
+    assetsDir_ = FindAssetsDir(cfg_.assetsDir);
+    Fonts::SetDirectory(assetsDir_ + "/fonts");
+    ComponentRegistry::RegisterEngineTypes();
+    Time::Reset();
+    Scene::SetApplicationQuitting(false);
+    EventSystem::Get().Reset();
+    if (!CreateOutput()) return;
+    ok_ = true;
+}
+
+bool App::CreateOutput() {
+    if (cfg_.headless) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, cfg_.width, cfg_.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface_) {
+            error_ = std::string("surface: ") + SDL_GetError();
+            LogError("[App] " + error_);
+            return false;
+        }
+        sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
+    } else {
+        window_ = SDL_CreateWindow(cfg_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg_.width,
+                                   cfg_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            error_ = std::string("window: ") + SDL_GetError();
+            LogError("[App] " + error_);
+            return false;
+        }
+        Uint32 flags = SDL_RENDERER_ACCELERATED | (cfg_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, flags);
+        if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdlRenderer_) {
+        error_ = std::string("renderer: ") + SDL_GetError();
+        LogError("[App] " + error_);
+        return false;
+    }
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+    Vec2 s = screenSize();
+    EventSystem::Get().dragThreshold = std::max(8.f, std::min(s.x, s.y) * 0.012f);
+    return true;
+}
+
+App::~App() {
+    if (!quitNotified_ && ok_) {
+        quitNotified_ = true;
+        Scene::SetApplicationQuitting(true);
+        Scene::Broadcast(&Component::OnApplicationQuit);
+    }
+    Scene::DestroyAll();
+    Coroutines::Clear();
+    Tweens::Clear();
+    EventSystem::Get().Reset();
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    if (window_) SDL_DestroyWindow(window_);
+    Fonts::ClearCache();
+    if (g_app == this) g_app = nullptr;
+}
+
+Vec2 App::screenSize() const { return renderer_ ? renderer_->outputSize() : Vec2{float(cfg_.width), float(cfg_.height)}; }
+
+void App::RegisterScene(int index, std::string name, std::function<void()> build) {
+    scenes_[index] = {std::move(name), std::move(build)};
+}
+
+void App::LoadScene(int index) {
+    if (!scenes_.count(index)) {
+        LogError("[App] LoadScene: no scene " + std::to_string(index));
+        return;
+    }
+    pendingScene_ = index;
+    if (!inFrame_) FinishFrame();
+}
+
+void App::Quit() { quit_ = true; }
+
+void App::SetPaused(bool p) {
+    if (p == paused_) return;
+    paused_ = p;
+    LogInfo(std::string("[App] ") + (p ? "paused" : "resumed"));
+    Scene::BroadcastPause(p);
+}
+
+void App::PumpEvents() {
+    SDL_Event e;
+    Vec2 out = screenSize();
+    Vec2 scale{1, 1};
+    if (window_) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        scale = {out.x / std::max(1, ww), out.y / std::max(1, wh)};
+    }
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
+            case SDL_APP_TERMINATING: quit_ = true; break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true); break;
+                    case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: Scene::BroadcastFocus(false); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: Scene::BroadcastFocus(true); break;
+                    default: break;
+                }
+                break;
+            default: EventSystem::Get().HandleSDLEvent(e, scale, out.y); break;
+        }
+    }
+}
+
+void App::DeliverSynthetic() {
+    double now = Time::unscaledTime();
+    auto& es = EventSystem::Get();
+    for (std::size_t i = 0; i < synth_.size();) {
+        SynthStep& s = synth_[i];
+        if (s.at > now + 1e-9) break;  // in time order
+        if (s.kind == 4) {
+            // Drag: one move per frame along the line until its end, then the release.
+            double span = std::max(1e-6, s.end - s.at);
+            float t = static_cast<float>(std::min(1.0, (now - s.at) / span));
+            es.PointerMove(kSyntheticPointer, Vec2::Lerp(s.pos, s.to, t));
+            if (t < 1.f) return;
+            es.PointerUp(kSyntheticPointer, s.to);
+        } else if (s.kind == 0) {
+            es.PointerDown(kSyntheticPointer, s.pos);
+        } else if (s.kind == 1) {
+            es.PointerMove(kSyntheticPointer, s.pos);
+        } else if (s.kind == 2) {
+            es.PointerUp(kSyntheticPointer, s.pos);
+        } else if (s.kind == 3) {
+            es.Key(s.key);
+        }
+        synth_.erase(synth_.begin() + static_cast<long>(i));
+    }
+}
+
+void App::Frame(float dt, double start) {
+    inFrame_ = true;
+    Time::Advance(dt);
+    EventSystem::Get().BeginFrame();
+    PumpEvents();
+    DeliverSynthetic();
+    RunPollers();
+    float udt = Time::unscaledDeltaTime();
+    float sdt = Time::deltaTime();
+    (void)udt;
+    Scene::UpdatePass(sdt);
+    Coroutines::Tick();
+    Tweens::Tick();
+    Scene::StartPending();
+    Scene::LateUpdatePass(sdt);
+    double engineEnd = Now();
+    if (renderer_) {
+        renderer_->RenderFrame();
+        if (window_) SDL_RenderPresent(sdlRenderer_);
+    }
+    double renderEnd = Now();
+    FinishFrame();
+    inFrame_ = false;
+    stats_.engineMs = static_cast<float>((engineEnd - start) * 1000);
+    stats_.renderMs = static_cast<float>((renderEnd - engineEnd) * 1000);
+    stats_.frameMs = static_cast<float>((Now() - start) * 1000);
+    auto smooth = [](float& s, float v) { s = s <= 0 ? v : s + (v - s) * 0.05f; };
+    smooth(stats_.smoothEngineMs, stats_.engineMs);
+    smooth(stats_.smoothRenderMs, stats_.renderMs);
+    smooth(stats_.smoothFrameMs, stats_.frameMs);
+}
+
+void App::FinishFrame() {
+    Scene::ProcessDestroyQueue();
+    if (pendingScene_ >= 0) {
+        int idx = pendingScene_;
+        pendingScene_ = -1;
+        EventSystem::Get().Reset();
+        Scene::DestroyAllButSurvivors();
+        activeScene_ = idx;
+        LogInfo("[App] scene " + std::to_string(idx) + " " + scenes_[idx].name);
+        scenes_[idx].build();
+    }
+    if (quit_ && !quitNotified_) {
+        quitNotified_ = true;
+        Scene::SetApplicationQuitting(true);
+        Scene::Broadcast(&Component::OnApplicationQuit);
+    }
+}
+
+void App::Step(float dt) {
+    if (!ok_) return;
+    Frame(dt, Now());
+}
+
+void App::StepFrames(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+void App::StepSeconds(float seconds, float dt) {
+    int n = std::max(1, static_cast<int>(std::ceil(seconds / dt - 1e-4)));
+    StepFrames(n, dt);
+}
+
+int App::Run() {
+    if (!ok_) return 1;
+    double last = Now();
+    const double target = 1.0 / std::max(1.f, cfg_.targetFps);
+    while (!quit_) {
+        double start = Now();
+        float dt = static_cast<float>(start - last);
+        last = start;
+        Frame(dt, start);
+        if (cfg_.headless) continue;
+        // 60 Hz target when vsync is off or unavailable.
+        double spent = Now() - start;
+        if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000));
+    }
+    return 0;
+}
+
+void App::Resize(int w, int h) {
+    if (!cfg_.headless || w <= 0 || h <= 0) {
+        if (window_) SDL_SetWindowSize(window_, w, h);
+        return;
+    }
+    cfg_.width = w;
+    cfg_.height = h;
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
+    sdlRenderer_ = nullptr;
+    ok_ = CreateOutput();
+}
+
+bool App::Screenshot(const std::string& path) {
+    if (!sdlRenderer_) return false;
+    Vec2 s = screenSize();
+    int w = static_cast<int>(s.x), h = static_cast<int>(s.y);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!shot) return false;
+    SDL_SetRenderTarget(sdlRenderer_, nullptr);
+    bool ok = SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
+    if (ok) {
+        // Opaque screenshots: the window has no alpha.
+        auto* px = static_cast<Uint32*>(shot->pixels);
+        for (int i = 0; i < w * h; ++i) px[i] |= 0xFF000000u;
+        std::filesystem::path p(path);
+        std::error_code ec;
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+        std::string tmp = path + ".tmp";
+        ok = IMG_SavePNG(shot, tmp.c_str()) == 0;
+        if (ok) {
+            std::filesystem::rename(tmp, path, ec);
+            ok = !ec;
+        }
+    }
+    SDL_FreeSurface(shot);
+    if (!ok) LogError("[App] screenshot failed: " + path);
+    return ok;
+}
+
+float App::designScale() const {
+    for (auto& r : Scene::Roots()) {
+        if (r->IsDestroyed() || !r->activeSelf()) continue;
+        auto* c = r->GetComponent<Canvas>();
+        if (c && c->renderMode == Canvas::RenderMode::ScreenSpaceOverlay) {
+            if (auto* sc = r->GetComponent<CanvasScaler>()) return sc->ScaleFor(screenSize());
+            return c->scaleFactor();
+        }
+    }
+    return screenSize().x / 1080.f;
+}
+
+Vec2 App::DesignToScreen(Vec2 d) const {
+    float s = designScale();
+    return {d.x * s, screenSize().y - d.y * s};
+}
+
+bool App::NodeScreenCenter(const std::string& path, Vec2* out) const {
+    Node* n = Scene::FindByPath(path);
+    if (!n) return false;
+    // Overlay canvases keep world space in pixels; other content is seen through the main camera.
+    Node* root = n->root();
+    auto* canvas = root->GetComponent<Canvas>();
+    if (canvas) canvas->Layout(screenSize());
+    Rect r = n->rect();
+    Vec2 w = n->TransformPoint(r.center());
+    if (!canvas || canvas->renderMode != Canvas::RenderMode::ScreenSpaceOverlay) {
+        Camera* cam = Camera::main();
+        if (!cam) return false;
+        w = cam->WorldToScreenPoint(w);
+    }
+    *out = w;
+    return true;
+}
+
+void App::QueueTap(Vec2 p) {
+    double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
+    synth_.push_back({t, 0, p, p, t});
+    synth_.push_back({t + 0.05, 2, p, p, t + 0.05});
+}
+
+void App::QueueDrag(Vec2 a, Vec2 b, float seconds) {
+    double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
+    seconds = std::max(seconds, 1.f / 60.f);
+    synth_.push_back({t, 0, a, a, t});
+    synth_.push_back({t + 1.0 / 60.0, 4, a, b, t + 1.0 / 60.0 + seconds});
+}
+
+void App::QueueLongPress(Vec2 p, float seconds) {
+    double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
+    synth_.push_back({t, 0, p, p, t});
+    synth_.push_back({t + seconds, 2, p, p, t + seconds});
+}
+
+void App::QueueKey(const std::string& name) {
+    double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
+    SynthStep s{t, 3, {}, {}, t};
+    s.key = name;
+    synth_.push_back(s);
+}
+
+namespace {
+void StepUntilIdle(App& app) {
+    for (int guard = 0; guard < 60 * 120 && app.SyntheticBusy(); ++guard) app.Step();
+    app.Step();
+}
+}  // namespace
+
+void App::Tap(Vec2 design) {
+    QueueTap(DesignToScreen(design));
+    StepUntilIdle(*this);
+}
+bool App::Tap(const std::string& path) {
+    Vec2 p;
+    if (!NodeScreenCenter(path, &p)) {
+        LogWarning("[App] tap: no node " + path);
+        return false;
+    }
+    QueueTap(p);
+    StepUntilIdle(*this);
+    return true;
+}
+void App::Drag(Vec2 a, Vec2 b, float seconds) {
+    QueueDrag(DesignToScreen(a), DesignToScreen(b), seconds);
+    StepUntilIdle(*this);
+}
+void App::LongPress(Vec2 design, float seconds) {
+    QueueLongPress(DesignToScreen(design), seconds);
+    StepUntilIdle(*this);
+}
+void App::Key(const std::string& name) {
+    QueueKey(name);
+    StepUntilIdle(*this);
+}
+
+}  // namespace Quorvel::Engine

@@ -1,0 +1,147 @@
+#pragma once
+// The application: SDL window and renderer (or a headless software surface), the frame loop, the
+// scenes and the synthetic input of headless runs.
+//
+//   App app({.headless = true, .width = 1080, .height = 1920});
+//   app.RegisterScene(0, "Launch", [] { BuildLaunch(); });
+//   app.LoadScene(0);
+//   app.Step();                       // one frame of 1/60 s
+//   app.Tap("Canvas/Panel/OkButton"); // presses and releases over a few frames
+//   app.Screenshot("shot.png");
+//
+// Frame order: input events, pollers, Update, coroutines, tweens, pending Start, LateUpdate,
+// render, then destruction of what was destroyed and the pending scene load.
+#include <SDL.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Node.h"
+
+namespace Quorvel::Engine {
+
+class Renderer;
+
+struct AppConfig {
+    std::string title = "Quorvel";
+    int width = 540;         // window size (desktop) or surface size (headless), pixels
+    int height = 960;
+    bool headless = false;
+    std::string assetsDir;   // empty: beside the binary, then the installed location
+    bool vsync = true;
+    float targetFps = 60;
+};
+
+struct FrameStats {
+    float frameMs = 0;        // last frame, wall time
+    float engineMs = 0;       // last frame, engine CPU work before rendering
+    float renderMs = 0;       // last frame, drawing and presenting
+    float smoothFrameMs = 0;  // exponentially smoothed (about 20 frames)
+    float smoothEngineMs = 0;
+    float smoothRenderMs = 0;
+    float fps() const { return smoothFrameMs > 0 ? 1000.f / smoothFrameMs : 0.f; }
+};
+
+class App {
+public:
+    explicit App(AppConfig cfg = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    static App* Instance();
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    const AppConfig& config() const { return cfg_; }
+    bool headless() const { return cfg_.headless; }
+    const std::string& assetsDir() const { return assetsDir_; }
+    Renderer* renderer() const { return renderer_.get(); }
+    SDL_Window* window() const { return window_; }
+    Vec2 screenSize() const;  // output pixels
+
+    // Scenes by index. Loading happens at the end of the current frame (at once when no frame is
+    // running): every root not marked DontDestroyOnLoad is destroyed, then the builder runs.
+    void RegisterScene(int index, std::string name, std::function<void()> build);
+    void LoadScene(int index);
+    int activeScene() const { return activeScene_; }
+    bool HasScene(int index) const { return scenes_.count(index) != 0; }
+
+    // The loop. Run() blocks until quit (window mode: measured time, 60 Hz target).
+    int Run();
+    // One frame of dt seconds (headless and tests).
+    void Step(float dt = 1.f / 60.f);
+    void StepFrames(int frames, float dt = 1.f / 60.f);
+    void StepSeconds(float seconds, float dt = 1.f / 60.f);
+    void Quit();
+    bool quitRequested() const { return quit_; }
+    bool paused() const { return paused_; }
+    // Pause/resume notification (the window and the mobile background events call this).
+    void SetPaused(bool paused);
+    const FrameStats& stats() const { return stats_; }
+
+    // Headless surface size change (a new output).
+    void Resize(int width, int height);
+    bool Screenshot(const std::string& pngPath);
+
+    // Design canvas <-> screen. Design units: origin top-left, x right, y down, 1080 wide when the
+    // screen matches the width (the scale of the first overlay canvas).
+    float designScale() const;
+    Vec2 DesignToScreen(Vec2 design) const;
+    // Screen point (pixels, y-up) of a node's rectangle centre; false when the node is missing.
+    bool NodeScreenCenter(const std::string& path, Vec2* out) const;
+
+    // Synthetic input, delivered by the frame loop. Queue* return at once; the plain forms step the
+    // clock (headless) until the gesture is over.
+    void QueueTap(Vec2 screen);
+    void QueueDrag(Vec2 from, Vec2 to, float seconds);
+    void QueueLongPress(Vec2 screen, float seconds = 1.f);
+    void QueueKey(const std::string& name);
+    bool SyntheticBusy() const { return !synth_.empty(); }
+    void Tap(Vec2 design);
+    bool Tap(const std::string& path);
+    void Drag(Vec2 fromDesign, Vec2 toDesign, float seconds);
+    void LongPress(Vec2 design, float seconds = 1.f);
+    void Key(const std::string& name);
+
+private:
+    void Frame(float dt, double frameStart);
+    void PumpEvents();
+    void DeliverSynthetic();
+    void FinishFrame();
+    bool CreateOutput();
+
+    AppConfig cfg_;
+    bool ok_ = false;
+    std::string error_;
+    std::string assetsDir_;
+    SDL_Window* window_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // headless target
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    struct SceneEntry {
+        std::string name;
+        std::function<void()> build;
+    };
+    std::map<int, SceneEntry> scenes_;
+    int activeScene_ = -1;
+    int pendingScene_ = -1;
+    bool inFrame_ = false;
+    bool quit_ = false;
+    bool quitNotified_ = false;
+    bool paused_ = false;
+    FrameStats stats_;
+    struct SynthStep {
+        double at;  // unscaled time
+        int kind;   // 0 down, 1 move, 2 up, 3 key, 4 drag (interpolated moves)
+        Vec2 pos, to;
+        double end;
+        std::string key;
+    };
+    std::vector<SynthStep> synth_;
+};
+
+}  // namespace Quorvel::Engine

@@ -1,0 +1,371 @@
+#include "engine/Font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/Log.h"
+
+namespace Quorvel::Engine {
+namespace {
+struct FontState {
+    std::string dir;
+    std::map<std::pair<int, int>, TTF_Font*> cache;
+    std::set<int> missingLogged;
+    bool ttfInit = false;
+};
+FontState& FS() {
+    static FontState s;
+    return s;
+}
+
+const char* FileOf(FontFace f) {
+    switch (f) {
+        case FontFace::Sans: return "NotoSans-Regular.ttf";
+        case FontFace::SansBold: return "NotoSans-Bold.ttf";
+        case FontFace::Arabic: return "NotoNaskhArabic-Regular.ttf";
+        case FontFace::ArabicBold: return "NotoNaskhArabic-Bold.ttf";
+        case FontFace::Cjk: return "DroidSansFallbackFull.ttf";
+    }
+    return "";
+}
+
+// Where the packages put them; used when the assets folder lacks a file (development trees).
+const char* SystemPathOf(FontFace f) {
+    switch (f) {
+        case FontFace::Sans: return "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+        case FontFace::SansBold: return "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf";
+        case FontFace::Arabic: return "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf";
+        case FontFace::ArabicBold: return "/usr/share/fonts/truetype/noto/NotoNaskhArabic-Bold.ttf";
+        case FontFace::Cjk: return "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+    }
+    return "";
+}
+
+bool EnsureTTF() {
+    auto& s = FS();
+    if (!s.ttfInit) {
+        if (TTF_WasInit() == 0 && TTF_Init() != 0) {
+            LogError(std::string("[Fonts] TTF_Init: ") + TTF_GetError());
+            return false;
+        }
+        s.ttfInit = true;
+    }
+    return true;
+}
+
+bool IsArabic(char32_t c) {
+    return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF) ||
+           (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+bool IsNeutral(char32_t c) {
+    return c == ' ' || c == '\t' || (c >= '0' && c <= '9') || (c < 0x80 && std::ispunct(static_cast<int>(c))) ||
+           c == 0x060C || c == 0x061F;
+}
+bool IsCjk(char32_t c) {
+    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+std::u32string Decode(std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = s[i];
+        char32_t cp;
+        int len;
+        if (c < 0x80) { cp = c; len = 1; }
+        else if ((c >> 5) == 6) { cp = c & 0x1F; len = 2; }
+        else if ((c >> 4) == 14) { cp = c & 0x0F; len = 3; }
+        else if ((c >> 3) == 30) { cp = c & 0x07; len = 4; }
+        else { ++i; out.push_back(0xFFFD); continue; }
+        if (i + len > s.size()) { out.push_back(0xFFFD); break; }
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            unsigned char cc = s[i + k];
+            if ((cc >> 6) != 2) { ok = false; break; }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+std::string Encode(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) out += char(c);
+        else if (c < 0x800) { out += char(0xC0 | (c >> 6)); out += char(0x80 | (c & 0x3F)); }
+        else if (c < 0x10000) { out += char(0xE0 | (c >> 12)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
+        else { out += char(0xF0 | (c >> 18)); out += char(0x80 | ((c >> 12) & 0x3F)); out += char(0x80 | ((c >> 6) & 0x3F)); out += char(0x80 | (c & 0x3F)); }
+    }
+    return out;
+}
+
+enum class Script { Latin, Arabic, Cjk };
+
+struct Segment {
+    std::u32string text;
+    Script script;
+};
+struct Line {
+    std::vector<Segment> segs;
+};
+
+TTF_Font* FontFor(Script s, const TextStyle& st) {
+    switch (s) {
+        case Script::Arabic: return Fonts::Get(st.bold ? FontFace::ArabicBold : FontFace::Arabic, st.pixelSize);
+        case Script::Cjk: return Fonts::Get(FontFace::Cjk, st.pixelSize);
+        default: return Fonts::Get(st.bold ? FontFace::SansBold : FontFace::Sans, st.pixelSize);
+    }
+}
+
+void Prepare(TTF_Font* f, Script s) {
+    if (!f) return;
+    if (s == Script::Arabic) {
+        TTF_SetFontScriptName(f, "Arab");
+        TTF_SetFontDirection(f, TTF_DIRECTION_RTL);
+    } else if (s == Script::Cjk) {
+        TTF_SetFontScriptName(f, "Hani");
+        TTF_SetFontDirection(f, TTF_DIRECTION_LTR);
+    } else {
+        TTF_SetFontScriptName(f, "Latn");
+        TTF_SetFontDirection(f, TTF_DIRECTION_LTR);
+    }
+}
+
+int SegWidth(const Segment& seg, const TextStyle& st) {
+    TTF_Font* f = FontFor(seg.script, st);
+    if (!f || seg.text.empty()) return 0;
+    Prepare(f, seg.script);
+    int w = 0, h = 0;
+    TTF_SizeUTF8(f, Encode(seg.text).c_str(), &w, &h);
+    return w;
+}
+
+Script ScriptOf(char32_t c, Script current) {
+    if (IsArabic(c)) return Script::Arabic;
+    if (IsNeutral(c)) return current;
+    TTF_Font* latin = Fonts::Get(FontFace::Sans, 16);
+    if (latin && TTF_GlyphIsProvided32(latin, c)) return Script::Latin;
+    if (IsCjk(c)) return Script::Cjk;
+    TTF_Font* cjk = Fonts::Get(FontFace::Cjk, 16);
+    if (cjk && TTF_GlyphIsProvided32(cjk, c)) return Script::Cjk;
+    return Script::Latin;
+}
+
+// Breaks a paragraph into tokens (words with their trailing spaces; single CJK characters), each of
+// one script, then fills lines greedily.
+std::vector<Line> Lines(const std::u32string& para, const TextStyle& st, bool* rtl) {
+    struct Token {
+        std::u32string text;
+        Script script;
+    };
+    std::vector<Token> tokens;
+    Script cur = Script::Latin;
+    bool firstStrong = true;
+    for (char32_t c : para)
+        if (!IsNeutral(c)) {
+            Script s = ScriptOf(c, cur);
+            if (firstStrong) {
+                *rtl = s == Script::Arabic;
+                firstStrong = false;
+            }
+            cur = s;
+            break;
+        }
+    for (std::size_t i = 0; i < para.size(); ++i) {
+        char32_t c = para[i];
+        Script s = ScriptOf(c, cur);
+        bool breakBefore = tokens.empty() || s != tokens.back().script || IsCjk(c) ||
+                           (tokens.back().text.size() && tokens.back().text.back() == U' ' && c != U' ') ||
+                           (tokens.back().text.size() && IsCjk(tokens.back().text.back()));
+        if (breakBefore) tokens.push_back({{}, s});
+        tokens.back().text.push_back(c);
+        cur = s;
+    }
+    std::vector<Line> lines(1);
+    int lineW = 0;
+    for (auto& t : tokens) {
+        Segment seg{t.text, t.script};
+        int w = SegWidth(seg, st);
+        if (st.wrapWidth > 0 && lineW > 0 && lineW + w > st.wrapWidth) {
+            // Trailing spaces of the previous line do not count.
+            auto& last = lines.back().segs;
+            if (!last.empty())
+                while (!last.back().text.empty() && last.back().text.back() == U' ') last.back().text.pop_back();
+            lines.push_back({});
+            lineW = 0;
+            while (!seg.text.empty() && seg.text.front() == U' ') seg.text.erase(seg.text.begin());
+            w = SegWidth(seg, st);
+        }
+        auto& segs = lines.back().segs;
+        if (!segs.empty() && segs.back().script == seg.script) segs.back().text += seg.text;
+        else segs.push_back(seg);
+        lineW += w;
+    }
+    return lines;
+}
+
+struct LineMetrics {
+    int ascent = 0, descent = 0, skip = 0;
+};
+LineMetrics Metrics(const TextStyle& st) {
+    LineMetrics m;
+    TTF_Font* f = FontFor(Script::Latin, st);
+    if (f) {
+        m.ascent = TTF_FontAscent(f);
+        m.descent = -TTF_FontDescent(f);
+        m.skip = TTF_FontLineSkip(f);
+    }
+    return m;
+}
+
+struct Laid {
+    std::vector<Line> lines;
+    std::vector<int> widths;
+    int width = 0, height = 0, lineH = 0;
+    bool rtl = false;
+};
+
+Laid DoLayout(std::string_view utf8, const TextStyle& st) {
+    Laid out;
+    std::u32string all = Decode(utf8);
+    std::size_t start = 0;
+    bool rtlSet = false;
+    while (start <= all.size()) {
+        std::size_t nl = all.find(U'\n', start);
+        std::u32string para = all.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
+        if (!para.empty() && para.back() == U'\r') para.pop_back();
+        bool rtl = false;
+        auto ls = Lines(para, st, &rtl);
+        if (!rtlSet) {
+            out.rtl = rtl;
+            rtlSet = true;
+        }
+        for (auto& l : ls) {
+            if (rtl) std::reverse(l.segs.begin(), l.segs.end());
+            out.lines.push_back(std::move(l));
+        }
+        if (nl == std::u32string::npos) break;
+        start = nl + 1;
+    }
+    LineMetrics m = Metrics(st);
+    out.lineH = std::max(1, static_cast<int>(m.skip * st.lineSpacing + 0.5f));
+    for (auto& l : out.lines) {
+        int w = 0;
+        for (auto& s : l.segs) w += SegWidth(s, st);
+        out.widths.push_back(w);
+        out.width = std::max(out.width, w);
+    }
+    out.height = out.lines.empty() ? 0 : out.lineH * (int(out.lines.size()) - 1) + std::max(m.skip, m.ascent + m.descent);
+    return out;
+}
+}  // namespace
+
+namespace Fonts {
+void SetDirectory(std::string dir) {
+    ClearCache();
+    FS().dir = std::move(dir);
+    FS().missingLogged.clear();
+}
+const std::string& Directory() { return FS().dir; }
+
+TTF_Font* Get(FontFace face, int px) {
+    if (!EnsureTTF()) return nullptr;
+    px = std::clamp(px, 4, 512);
+    auto key = std::make_pair(static_cast<int>(face), px);
+    auto& s = FS();
+    if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
+    TTF_Font* f = nullptr;
+    if (!s.dir.empty()) f = TTF_OpenFont((s.dir + "/" + FileOf(face)).c_str(), px);
+    if (!f) f = TTF_OpenFont(SystemPathOf(face), px);
+    if (!f) {
+        if (s.missingLogged.insert(static_cast<int>(face)).second)
+            LogError(std::string("[Fonts] missing font ") + FileOf(face) + " in " + (s.dir.empty() ? "(no dir)" : s.dir));
+        s.cache[key] = nullptr;
+        return nullptr;
+    }
+    TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    s.cache[key] = f;
+    return f;
+}
+
+bool AllPresent() {
+    for (FontFace f : {FontFace::Sans, FontFace::SansBold, FontFace::Arabic, FontFace::ArabicBold, FontFace::Cjk})
+        if (!Get(f, 16)) return false;
+    return true;
+}
+
+void ClearCache() {
+    for (auto& [k, f] : FS().cache)
+        if (f) TTF_CloseFont(f);
+    FS().cache.clear();
+}
+}  // namespace Fonts
+
+void MeasureText(std::string_view utf8, const TextStyle& st, int* w, int* h) {
+    Laid l = DoLayout(utf8, st);
+    if (w) *w = l.width;
+    if (h) *h = l.height;
+}
+
+TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
+    TextLayoutResult res;
+    if (utf8.empty()) return res;
+    Laid l = DoLayout(utf8, st);
+    res.rtl = l.rtl;
+    if (l.width <= 0 || l.height <= 0) return res;
+    LineMetrics m = Metrics(st);
+    int pad = std::max(0, st.outline);
+    int W = l.width + 2 * pad, H = l.height + 2 * pad;
+    // Transparent white under the glyphs: blending leaves no dark fringe.
+    auto render = [&](int outline) -> TexturePtr {
+        SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!dst) return nullptr;
+        SDL_FillRect(dst, nullptr, SDL_MapRGBA(dst->format, 255, 255, 255, 0));
+        int y = pad;
+        for (std::size_t li = 0; li < l.lines.size(); ++li) {
+            int lw = l.widths[li];
+            int x = pad;
+            int align = st.align;
+            if (align == 1) x += (l.width - lw) / 2;
+            else if (align == 2) x += l.width - lw;
+            for (auto& seg : l.lines[li].segs) {
+                TTF_Font* f = FontFor(seg.script, st);
+                if (!f || seg.text.empty()) continue;
+                Prepare(f, seg.script);
+                std::string txt = Encode(seg.text);
+                int sw = 0, sh = 0;
+                TTF_SizeUTF8(f, txt.c_str(), &sw, &sh);
+                if (outline > 0) TTF_SetFontOutline(f, outline);
+                SDL_Surface* s = TTF_RenderUTF8_Blended(f, txt.c_str(), SDL_Color{255, 255, 255, 255});
+                if (outline > 0) TTF_SetFontOutline(f, 0);
+                if (s) {
+                    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+                    int base = y + m.ascent - TTF_FontAscent(f);
+                    SDL_Rect d{x - outline, base - outline, s->w, s->h};
+                    SDL_BlitSurface(s, nullptr, dst, &d);
+                    SDL_FreeSurface(s);
+                }
+                x += sw;
+            }
+            y += l.lineH;
+        }
+        auto t = Texture::FromSurface(dst, false);
+        SDL_FreeSurface(dst);
+        return t;
+    };
+    res.texture = render(0);
+    if (st.outline > 0) res.outlineTexture = render(st.outline);
+    res.width = W;
+    res.height = H;
+    res.outlineOffset = pad;
+    return res;
+}
+
+}  // namespace Quorvel::Engine

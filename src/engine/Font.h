@@ -1,0 +1,51 @@
+#pragma once
+// Fonts and text layout over SDL2_ttf with HarfBuzz. Text is cut into runs by script: Latin and
+// the like in Noto Sans, Arabic in Noto Naskh Arabic (shaped right to left), and what Noto Sans
+// lacks (Japanese, Chinese) in Droid Sans Fallback.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Texture.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace Quorvel::Engine {
+
+enum class FontFace { Sans, SansBold, Arabic, ArabicBold, Cjk };
+
+namespace Fonts {
+// Folder with the .ttf files (assets/fonts). Clears the cache.
+void SetDirectory(std::string dir);
+const std::string& Directory();
+// The font of that face at a pixel size (cached), or nullptr when its file is missing (logged once).
+TTF_Font* Get(FontFace face, int pixelSize);
+// True when every face has a file.
+bool AllPresent();
+void ClearCache();
+}  // namespace Fonts
+
+struct TextStyle {
+    int pixelSize = 36;
+    bool bold = false;
+    float lineSpacing = 1;
+    int wrapWidth = 0;        // pixels; 0 = no wrapping
+    int align = 1;            // 0 left, 1 centre, 2 right (per line)
+    int outline = 0;          // pixels of halo
+};
+
+struct TextLayoutResult {
+    TexturePtr texture;       // white glyphs (tint with the colour), or null for empty text
+    TexturePtr outlineTexture;
+    int width = 0, height = 0;  // pixels
+    int outlineOffset = 0;
+    bool rtl = false;
+};
+
+// Lays out and rasterises UTF-8 text.
+TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& style);
+// Width and height in pixels without rasterising.
+void MeasureText(std::string_view utf8, const TextStyle& style, int* w, int* h);
+
+}  // namespace Quorvel::Engine

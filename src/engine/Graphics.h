@@ -1,0 +1,180 @@
+#pragma once
+// Drawable components and the canvas/camera that place them on screen.
+//
+//   Node* root = Node::Create("Canvas");
+//   root->AddComponent<Canvas>();                       // screen overlay
+//   root->AddComponent<CanvasScaler>();                 // 1080 x 1920 design canvas
+//   auto* card = Node::Create("Card", root)->AddComponent<Shape>();
+//   card->cornerRadius = 24; card->color = Color::Hex("#FFFFFF"); card->shadow = true;
+//   auto* t = Node::Create("Title", card->node())->AddComponent<Text>();
+//   t->SetText("Hello"); t->fontSize = 48; t->bold = true;
+//
+// World-space content (the picture) lives under root nodes without an overlay Canvas and is seen
+// through an orthographic Camera.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Node.h"
+#include "engine/Texture.h"
+
+struct SDL_Renderer;
+
+namespace Quorvel::Engine {
+
+class Camera;
+struct DrawContext;
+
+class Canvas : public Component {
+public:
+    enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    int sortingOrder = 0;
+    // Design units to screen pixels (set by the CanvasScaler; 1 without one).
+    float scaleFactor() const { return scaleFactor_; }
+    // Lays the canvas node over a screen of that many pixels (called by the renderer each frame).
+    void Layout(Vec2 screenPixels);
+    void Fields(FieldMap& f) override;
+
+private:
+    float scaleFactor_ = 1;
+};
+
+class CanvasScaler : public Component {
+public:
+    enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
+    Vec2 referenceResolution{1080, 1920};
+    float matchWidthOrHeight = 0;  // 0: match width, 1: match height (blended in log space)
+    float ScaleFor(Vec2 screenPixels) const;
+    void Fields(FieldMap& f) override;
+};
+
+// Multiplies the alpha of everything below; can make a subtree ignore input.
+class CanvasGroup : public Component {
+public:
+    float alpha = 1;
+    bool interactable = true;
+    bool blocksRaycasts = true;
+    void Fields(FieldMap& f) override;
+};
+
+// Clips the children to this node's rectangle (scroll viewports).
+class RectMask2D : public Component {
+public:
+    void Fields(FieldMap&) override {}
+};
+
+class Camera : public Component {
+public:
+    float orthographicSize = 960;  // half the view height in world units
+    Color backgroundColor = Color::Hex("#F6F7FB");
+    bool clearColor = true;
+    int cameraDepth = 0;
+    bool isMain = true;
+    TexturePtr targetTexture;  // render to texture when set
+
+    static Camera* main();
+    // Screen points are pixels, y-up, (0,0) = bottom-left of the output.
+    Vec2 WorldToScreenPoint(Vec2 world) const;
+    Vec2 ScreenToWorldPoint(Vec2 screen) const;
+    // World to y-up pixel transform for an output of that size.
+    Affine ViewMatrix(Vec2 outputPixels) const;
+    Vec2 pixelSize() const;  // size of the output it draws to
+    void Fields(FieldMap& f) override;
+};
+
+class Graphic : public Component {
+public:
+    Color color = Color::White();
+    bool raycastTarget = true;
+    float alpha() const { return color.a; }
+    void SetAlpha(float a) { color.a = a; }
+    // Draws into the current frame. ctx.toPixels maps local space to SDL pixels.
+    virtual void Draw(DrawContext& ctx) = 0;
+    // Local-space hit test within the rectangle (shapes refine it).
+    virtual bool HitTest(Vec2 local, const Rect& rect) const { return rect.Contains(local); }
+    void Fields(FieldMap& f) override;
+};
+
+class Image : public Graphic {
+public:
+    enum class Type { Simple, Sliced, Filled };
+    enum class FillMethod { Horizontal, Vertical, Radial360 };
+    TexturePtr texture;             // none: a flat rectangle of `color`
+    std::string textureName;        // asset name, resolved by templates
+    Type type = Type::Simple;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1;
+    int fillOrigin = 0;             // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left
+    bool fillClockwise = true;
+    bool preserveAspect = false;
+    float border[4] = {0, 0, 0, 0};  // sliced: left, bottom, right, top, in texture pixels
+    float borderScale = 1;           // design units per texture pixel of the border
+    void Draw(DrawContext& ctx) override;
+    void Fields(FieldMap& f) override;
+};
+
+class RawImage : public Graphic {
+public:
+    TexturePtr texture;
+    std::string textureName;
+    Rect uvRect{0, 0, 1, 1};
+    void Draw(DrawContext& ctx) override;
+    void Fields(FieldMap& f) override;
+};
+
+// Vector shapes with smooth edges.
+class Shape : public Graphic {
+public:
+    enum class Kind { RoundedRect, Circle, Ring };
+    Kind kind = Kind::RoundedRect;
+    float cornerRadius = 0;      // design units; negative = fully round (pill)
+    float thickness = 8;         // ring width
+    float startAngle = 90;       // ring: degrees, counter-clockwise from +x (90 = top)
+    float sweep = 360;           // ring: degrees drawn, clockwise from startAngle
+    float fillAmount = 1;        // multiplies sweep (progress rings)
+    bool roundCaps = false;      // ring ends
+    float outlineWidth = 0;      // border drawn inside the edge
+    Color outlineColor = Color::Clear();
+    bool shadow = false;         // soft drop shadow under the shape
+    float shadowBlur = 24;
+    Vec2 shadowOffset{0, -6};
+    Color shadowColor{0.07f, 0.09f, 0.2f, 0.10f};
+    void Draw(DrawContext& ctx) override;
+    bool HitTest(Vec2 local, const Rect& rect) const override;
+    void Fields(FieldMap& f) override;
+};
+
+struct TextLayoutResult;
+
+class Text : public Graphic {
+public:
+    enum class Align { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                       LowerLeft, LowerCenter, LowerRight };
+    Text();
+    ~Text() override;
+    const std::string& text() const { return text_; }
+    void SetText(std::string t);
+    float fontSize = 36;
+    bool bold = false;
+    Align alignment = Align::MiddleCenter;
+    bool wrap = true;            // wrap at the rectangle's width
+    float lineSpacing = 1;
+    float outlineWidth = 0;      // halo around the glyphs, design units
+    Color outlineColor = Color::White();
+    // Size the text wants at its font size: unwrapped width, and height at the current width.
+    float preferredWidth() const;
+    float preferredHeight() const;
+    void Draw(DrawContext& ctx) override;
+    void Fields(FieldMap& f) override;
+    bool HitTest(Vec2 local, const Rect& rect) const override { return rect.Contains(local); }
+
+private:
+    std::string text_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
+};
+
+}  // namespace Quorvel::Engine

@@ -1,0 +1,111 @@
+#include <cmath>
+
+#include "engine/Font.h"
+#include "engine/Graphics.h"
+#include "engine/Render.h"
+#include "engine/Template.h"
+
+namespace Quorvel::Engine {
+
+struct Text::Cache {
+    std::string text;
+    TextStyle style;
+    TextLayoutResult result;
+    bool valid = false;
+    bool Matches(const std::string& t, const TextStyle& s) const {
+        return valid && t == text && s.pixelSize == style.pixelSize && s.bold == style.bold &&
+               s.wrapWidth == style.wrapWidth && s.align == style.align && s.outline == style.outline &&
+               s.lineSpacing == style.lineSpacing;
+    }
+};
+
+Text::Text() : cache_(std::make_unique<Cache>()) {}
+Text::~Text() = default;
+
+void Text::SetText(std::string t) { text_ = std::move(t); }
+
+namespace {
+int HAlign(Text::Align a) { return static_cast<int>(a) % 3; }
+int VAlign(Text::Align a) { return static_cast<int>(a) / 3; }  // 0 upper, 1 middle, 2 lower
+}  // namespace
+
+float Text::preferredWidth() const {
+    TextStyle st;
+    st.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize)));
+    st.bold = bold;
+    st.lineSpacing = lineSpacing;
+    int w = 0;
+    MeasureText(text_, st, &w, nullptr);
+    return st.pixelSize > 0 ? w * (fontSize / st.pixelSize) : 0.f;
+}
+
+float Text::preferredHeight() const {
+    TextStyle st;
+    st.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize)));
+    st.bold = bold;
+    st.lineSpacing = lineSpacing;
+    if (wrap && node()) st.wrapWidth = static_cast<int>(node()->rect().width);
+    int h = 0;
+    MeasureText(text_, st, nullptr, &h);
+    return float(h);
+}
+
+void Text::Draw(DrawContext& ctx) {
+    if (text_.empty() || color.a * ctx.alpha <= 0) return;
+    float ps = ctx.pixelScale;
+    TextStyle st;
+    st.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * ps)));
+    st.bold = bold;
+    st.lineSpacing = lineSpacing;
+    st.wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(ctx.rect.width * ps + 0.5f))) : 0;
+    st.align = HAlign(alignment);
+    st.outline = outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ps))) : 0;
+    if (!cache_->Matches(text_, st)) {
+        cache_->result = LayoutText(text_, st);
+        cache_->text = text_;
+        cache_->style = st;
+        cache_->valid = true;
+    }
+    auto& res = cache_->result;
+    if (!res.texture) return;
+    float w = res.width / ps, h = res.height / ps;
+    const Rect& r = ctx.rect;
+    float x, y;
+    switch (HAlign(alignment)) {
+        case 0: x = r.xMin(); break;
+        case 2: x = r.xMax() - w; break;
+        default: x = r.center().x - w * 0.5f; break;
+    }
+    switch (VAlign(alignment)) {
+        case 0: y = r.yMax() - h; break;
+        case 2: y = r.yMin(); break;
+        default: y = r.center().y - h * 0.5f; break;
+    }
+    // Snap to whole pixels when unrotated so glyphs stay crisp.
+    if (ctx.toPixels.IsAxisAligned()) {
+        Vec2 p = ctx.toPixels.Apply({x, y + h});
+        Vec2 snapped{std::round(p.x), std::round(p.y)};
+        Vec2 back = ctx.toPixels.Inverse().Apply(snapped);
+        x = back.x;
+        y = back.y - h;
+    }
+    Rect dst{x, y, w, h};
+    if (res.outlineTexture)
+        Draw::TexturedQuad(ctx.r, *res.outlineTexture, ctx.toPixels, dst, {0, 0, 1, 1}, Draw::ToSDL(outlineColor, ctx.alpha * color.a));
+    Draw::TexturedQuad(ctx.r, *res.texture, ctx.toPixels, dst, {0, 0, 1, 1}, Draw::ToSDL(color, ctx.alpha));
+}
+
+void Text::Fields(FieldMap& f) {
+    Graphic::Fields(f);
+    f.String("text", text_);
+    f.Float("fontSize", fontSize);
+    f.Bool("bold", bold);
+    f.Enum("alignment", alignment);
+    f.Bool("wrap", wrap);
+    f.Float("lineSpacing", lineSpacing);
+    f.Float("outlineWidth", outlineWidth);
+    f.ColorField("outlineColor", outlineColor);
+    if (f.reading()) cache_->valid = false;
+}
+
+}  // namespace Quorvel::Engine

@@ -1,0 +1,161 @@
+#include <SDL_image.h>
+
+#include <filesystem>
+
+#include "EngineFixture.h"
+#include "engine/Font.h"
+#include "engine/Texture.h"
+
+using namespace Quorvel::Engine;
+
+namespace {
+Node* Box(Node* parent, const char* name, Vec2 pos, Vec2 size) {
+    Node* n = Node::Create(name, parent);
+    n->anchorMin = n->anchorMax = {0, 1};  // top-left of the canvas
+    n->pivot = {0, 1};
+    n->anchoredPosition = {pos.x, -pos.y};
+    n->sizeDelta = size;
+    return n;
+}
+}  // namespace
+
+TEST_F(EngineTest, ShapesImagesAndFillsLandWhereTheLayoutSays) {
+    Node* c = MakeCanvas();
+    auto* red = Box(c, "Red", {100, 100}, {200, 100})->AddComponent<Shape>();
+    red->color = Color::Hex("#FF0000");
+    auto* pill = Box(c, "Pill", {100, 300}, {400, 120})->AddComponent<Shape>();
+    pill->cornerRadius = -1;
+    pill->color = Color::Hex("#0000FF");
+    // A half horizontal fill of a flat image: only the left half is drawn.
+    auto* bar = Box(c, "Bar", {100, 500}, {400, 50})->AddComponent<Image>();
+    bar->color = Color::Hex("#00FF00");
+    bar->type = Image::Type::Filled;
+    bar->fillAmount = 0.5f;
+    // A ring at a quarter: the top-right quadrant only (clockwise from the top).
+    auto* ring = Box(c, "Ring", {600, 100}, {300, 300})->AddComponent<Shape>();
+    ring->kind = Shape::Kind::Ring;
+    ring->thickness = 40;
+    ring->fillAmount = 0.25f;
+    ring->color = Color::Hex("#000000");
+    // A texture, shown upright: top half white, bottom half black.
+    auto tex = Texture::Create(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) tex->SetPixel(x, y, y >= 2 ? 0xFFFFFFFF : 0xFF000000);
+    tex->SetFilterMode(FilterMode::Point);
+    auto* img = Box(c, "Img", {100, 700}, {200, 200})->AddComponent<RawImage>();
+    img->texture = tex;
+    app->Step();
+
+    std::uint32_t bg = Pixel(5, 5);
+    EXPECT_EQ(Pixel(200, 150) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NE(Pixel(90, 150) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(300, 360) & 0xFFFFFF, 0x0000FFu);
+    // Pill corners are round: the rectangle's corner pixel keeps the background.
+    EXPECT_EQ(Pixel(102, 302), bg);
+    EXPECT_EQ(Pixel(150, 525) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(Pixel(450, 525), bg);
+    // Ring: the quarter from twelve to three o'clock only.
+    EXPECT_LT(R(Pixel(842, 158)), 40);  // half past one: inside the quarter
+    EXPECT_EQ(Pixel(658, 342), bg);      // half past seven: outside
+    EXPECT_EQ(Pixel(620, 250), bg);
+    // Image upright: top white, bottom black.
+    EXPECT_EQ(Pixel(200, 720) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(Pixel(200, 880) & 0xFFFFFF, 0x000000u);
+}
+
+TEST_F(EngineTest, TextInLatinArabicAndJapaneseIsDrawnWithTheRightFonts) {
+    ASSERT_TRUE(Fonts::AllPresent()) << "fonts missing in " << Fonts::Directory();
+    Node* c = MakeCanvas();
+    const char* samples[] = {"Colour by number", "لوّن حسب الأرقام", "数字で塗り絵"};
+    for (int i = 0; i < 3; ++i) {
+        auto* t = Box(c, "T", {40, 100.f + i * 200}, {1000, 120})->AddComponent<Text>();
+        t->SetText(samples[i]);
+        t->fontSize = 64;
+        t->color = Color::Black();
+    }
+    app->Step();
+    std::uint32_t bg = Pixel(5, 5);
+    for (int i = 0; i < 3; ++i) EXPECT_GT(CountDifferent(40, 100 + i * 200, 1000, 120, bg), 800) << samples[i];
+    // Japanese must not come out as empty boxes: with the fallback font it has many more inked
+    // pixels than six outlines would.
+    TextStyle st;
+    st.pixelSize = 64;
+    auto ja = LayoutText(samples[2], st);
+    ASSERT_TRUE(ja.texture);
+    EXPECT_GT(ja.width, 6 * 40);
+    // Arabic is shaped: the joined word is narrower than its letters laid out alone.
+    int joined = 0, single = 0;
+    MeasureText("الأرقام", st, &joined, nullptr);
+    for (const char* letter : {"ا", "ل", "أ", "ر", "ق", "ا", "م"}) {
+        int w = 0;
+        MeasureText(letter, st, &w, nullptr);
+        single += w;
+    }
+    EXPECT_LT(joined, single);
+    std::filesystem::create_directories(OutDir());
+    EXPECT_TRUE(app->Screenshot(OutDir() + "/text.png"));
+}
+
+TEST_F(EngineTest, TextWrapsAtItsWidthAndReportsPreferredSize) {
+    Node* c = MakeCanvas();
+    Node* n = Box(c, "T", {0, 0}, {300, 400});
+    auto* t = n->AddComponent<Text>();
+    t->fontSize = 40;
+    t->SetText("one two three four five six");
+    float w = t->preferredWidth();
+    EXPECT_GT(w, 300);
+    float h = t->preferredHeight();
+    EXPECT_GT(h, 2 * 40);  // wrapped onto several lines
+    t->wrap = false;
+    EXPECT_LT(t->preferredHeight(), 80);
+}
+
+TEST_F(EngineTest, ScreenshotWritesAPngOfTheOutputSize) {
+    MakeCanvas();
+    app->Step();
+    std::filesystem::create_directories(OutDir());
+    std::string path = OutDir() + "/blank.png";
+    ASSERT_TRUE(app->Screenshot(path));
+    SDL_Surface* s = IMG_Load(path.c_str());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 1080);
+    EXPECT_EQ(s->h, 1920);
+    SDL_FreeSurface(s);
+}
+
+TEST_F(EngineTest, CanvasScalerMatchesWidthOrHeight) {
+    Make(1536, 2048);
+    Node* c = MakeCanvas();
+    auto* scaler = c->GetComponent<CanvasScaler>();
+    EXPECT_FLOAT_EQ(scaler->ScaleFor({1536, 2048}), 1536.f / 1080.f);
+    scaler->matchWidthOrHeight = 1;
+    EXPECT_FLOAT_EQ(scaler->ScaleFor({1536, 2048}), 2048.f / 1920.f);
+    app->Step();
+    // The canvas covers the screen in design units.
+    EXPECT_NEAR(c->size().y, 1920, 0.01);
+    EXPECT_NEAR(c->size().x, 1536 / (2048.f / 1920.f), 0.01);
+}
+
+TEST_F(EngineTest, RenderToTextureAndReadBack) {
+    Node* world = Node::Create("World");
+    Node* camNode = Node::Create("Cam", world);
+    auto* cam = camNode->AddComponent<Camera>();
+    cam->orthographicSize = 50;
+    cam->backgroundColor = Color::Hex("#000000");
+    auto target = Texture::CreateRenderTarget(100, 100);
+    cam->targetTexture = target;
+    Node* sq = Node::Create("Square", world);
+    sq->sizeDelta = {50, 50};
+    sq->anchoredPosition = {25, 25};  // upper-right quadrant
+    sq->AddComponent<Shape>()->color = Color::Hex("#FFFFFF");
+    app->Step();
+    ASSERT_TRUE(target->ReadPixels());
+    // Bottom-left origin: (75, 75) is inside the square, (25, 25) is not.
+    EXPECT_EQ(target->GetPixel(75, 75) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(target->GetPixel(25, 25) & 0xFFFFFF, 0x000000u);
+    auto png = target->EncodeToPNG();
+    ASSERT_GT(png.size(), 8u);
+    auto back = Texture::Decode(png, true);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetPixel(75, 75), target->GetPixel(75, 75));
+}
