@@ -112,7 +112,7 @@ Vec2 UVOf(const Rect& r, Vec2 p, const Rect& uv) {
 }
 }  // namespace
 
-void Image::Draw(DrawContext& ctx) {
+void ImageView::Draw(DrawContext& ctx) {
     Color tint = color;
     SDL_Color c = Draw::ToSDL(tint, ctx.alpha);
     if (c.a == 0) return;
@@ -207,7 +207,7 @@ void Image::Draw(DrawContext& ctx) {
     Draw::TexturedQuad(ctx.r, *texture, ctx.toPixels, r, uv, c);
 }
 
-void Image::Fields(FieldMap& f) {
+void ImageView::Fields(FieldMap& f) {
     Graphic::Fields(f);
     f.TextureField("texture", texture, textureName);
     f.Enum("imageType", type);

@@ -98,7 +98,7 @@ public:
     void Fields(FieldMap& f) override;
 };
 
-class Image : public Graphic {
+class ImageView : public Graphic {
 public:
     enum class Type { Simple, Sliced, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };

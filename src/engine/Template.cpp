@@ -180,7 +180,7 @@ void ComponentRegistry::RegisterEngineTypes() {
         reg("CanvasGroup", [] { return std::make_unique<CanvasGroup>(); }, typeid(CanvasGroup));
         reg("RectMask2D", [] { return std::make_unique<RectMask2D>(); }, typeid(RectMask2D));
         reg("Camera", [] { return std::make_unique<Camera>(); }, typeid(Camera));
-        reg("Image", [] { return std::make_unique<Image>(); }, typeid(Image));
+        reg("Image", [] { return std::make_unique<ImageView>(); }, typeid(ImageView));
         reg("RawImage", [] { return std::make_unique<RawImage>(); }, typeid(RawImage));
         reg("Shape", [] { return std::make_unique<Shape>(); }, typeid(Shape));
         reg("Text", [] { return std::make_unique<Text>(); }, typeid(Text));
@@ -327,7 +327,7 @@ Node* CloneNode(const Node* source, Node* parent, const TextureLookup& textures)
     struct Scan {
         static void Run(const Node* n, std::map<std::string, TexturePtr>& k) {
             for (auto& c : n->components()) {
-                if (auto* i = dynamic_cast<Image*>(c.get()); i && i->texture && !i->textureName.empty()) k[i->textureName] = i->texture;
+                if (auto* i = dynamic_cast<ImageView*>(c.get()); i && i->texture && !i->textureName.empty()) k[i->textureName] = i->texture;
                 if (auto* r = dynamic_cast<RawImage*>(c.get()); r && r->texture && !r->textureName.empty()) k[r->textureName] = r->texture;
             }
             for (auto& ch : n->children()) Run(ch.get(), k);
@@ -343,8 +343,8 @@ Node* CloneNode(const Node* source, Node* parent, const TextureLookup& textures)
     if (copy) {
         struct Share {
             static void Run(const Node* a, Node* b) {
-                auto ia = a->GetComponents<Image>();
-                auto ib = b->GetComponents<Image>();
+                auto ia = a->GetComponents<ImageView>();
+                auto ib = b->GetComponents<ImageView>();
                 for (std::size_t k = 0; k < ia.size() && k < ib.size(); ++k)
                     if (!ib[k]->texture) ib[k]->texture = ia[k]->texture;
                 auto ra = a->GetComponents<RawImage>();

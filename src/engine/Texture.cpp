@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/services/Image.h"
 
 namespace Quorvel::Engine {
 namespace {
@@ -65,6 +66,18 @@ std::shared_ptr<Texture> Texture::Create(int w, int h) {
     t->width_ = w;
     t->height_ = h;
     t->pixels_.assign(std::size_t(w) * h * 4, 0);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromImage(const Image& image) {
+    if (image.Empty() || image.pixels.size() < image.Stride() * static_cast<std::size_t>(image.height)) return nullptr;
+    auto t = Create(image.width, image.height);
+    if (image.layout == PixelLayout::ARGB && image.bottomRowFirst) {
+        t->pixels_.assign(image.pixels.begin(), image.pixels.begin() + t->pixels_.size());
+    } else {
+        Image argb = ConvertImage(image, PixelLayout::ARGB, true);
+        t->pixels_.assign(argb.pixels.begin(), argb.pixels.begin() + t->pixels_.size());
+    }
     return t;
 }
 

@@ -15,6 +15,8 @@ struct SDL_Surface;
 
 namespace Quorvel::Engine {
 
+struct Image;
+
 enum class FilterMode { Point, Bilinear };
 
 class Texture {
@@ -26,6 +28,8 @@ public:
     // Decodes PNG or JPEG by content (a ".jpg" may hold PNG). nullptr on failure (logged).
     static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, bool readable = false);
     static std::shared_ptr<Texture> LoadFile(const std::string& path, bool readable = false);
+    // From a decoded picture of the image service (any layout and row order); readable.
+    static std::shared_ptr<Texture> FromImage(const Image& image);
     // Takes a surface (any format; converted). The surface is not freed.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* s, bool readable = false);
     ~Texture();

@@ -271,7 +271,7 @@ Tween Color(Graphic* g, Quorvel::Engine::Color to, float duration) {
     };
     return Add(c);
 }
-Tween Fill(Image* img, float to, float duration) {
+Tween Fill(ImageView* img, float to, float duration) {
     if (!img) return {};
     return FromCurrent<float>(nullptr, img, to, duration, [img] { return img->fillAmount; }, [img](float v) { img->fillAmount = v; });
 }

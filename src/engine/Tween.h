@@ -18,7 +18,7 @@
 namespace Quorvel::Engine {
 
 class Graphic;
-class Image;
+class ImageView;
 class Shape;
 class Camera;
 class CanvasGroup;
@@ -68,7 +68,7 @@ Tween Rotate(Node* n, float degrees, float duration);
 Tween Alpha(Graphic* g, float to, float duration);
 Tween Alpha(CanvasGroup* g, float to, float duration);
 Tween Color(Graphic* g, Quorvel::Engine::Color to, float duration);
-Tween Fill(Image* img, float to, float duration);
+Tween Fill(ImageView* img, float to, float duration);
 Tween Fill(Shape* s, float to, float duration);
 Tween OrthoSize(Camera* cam, float to, float duration);
 // Runs steps one after another; the returned handle spans the whole sequence.

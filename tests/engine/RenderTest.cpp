@@ -5,6 +5,7 @@
 #include "EngineFixture.h"
 #include "engine/Font.h"
 #include "engine/Texture.h"
+#include "engine/services/Image.h"
 
 using namespace Quorvel::Engine;
 
@@ -27,9 +28,9 @@ TEST_F(EngineTest, ShapesImagesAndFillsLandWhereTheLayoutSays) {
     pill->cornerRadius = -1;
     pill->color = Color::Hex("#0000FF");
     // A half horizontal fill of a flat image: only the left half is drawn.
-    auto* bar = Box(c, "Bar", {100, 500}, {400, 50})->AddComponent<Image>();
+    auto* bar = Box(c, "Bar", {100, 500}, {400, 50})->AddComponent<ImageView>();
     bar->color = Color::Hex("#00FF00");
-    bar->type = Image::Type::Filled;
+    bar->type = ImageView::Type::Filled;
     bar->fillAmount = 0.5f;
     // A ring at a quarter: the top-right quadrant only (clockwise from the top).
     auto* ring = Box(c, "Ring", {600, 100}, {300, 300})->AddComponent<Shape>();
@@ -158,4 +159,17 @@ TEST_F(EngineTest, RenderToTextureAndReadBack) {
     auto back = Texture::Decode(png, true);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetPixel(75, 75), target->GetPixel(75, 75));
+}
+
+TEST_F(EngineTest, TextureFromADecodedPictureKeepsItUpright) {
+    Image img;
+    img.width = 2;
+    img.height = 2;
+    img.layout = PixelLayout::RGBA;
+    img.bottomRowFirst = false;  // top row first: red, red / blue, blue
+    img.pixels = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+    auto t = Texture::FromImage(img);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GetPixel(0, 1), 0xFFFF0000u);  // y from the bottom: the top row is red
+    EXPECT_EQ(t->GetPixel(1, 0), 0xFF0000FFu);
 }
