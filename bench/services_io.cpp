@@ -1,5 +1,5 @@
-// Engine services: decode and encode of level-sized pictures, HTTP over loopback, the per-frame poll
-// cost with requests in flight, and an atomic preference write.
+// Engine services: decode and encode of level-sized pictures, HTTP over loopback, the per-frame
+// poll cost with requests in flight, and an atomic preference write.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -81,13 +81,15 @@ class LoopbackServer {
 public:
     LoopbackServer() {
         server_.Get("/blob", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "application/octet-stream");
+            res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'),
+                            "application/octet-stream");
         });
         server_.Get("/hang", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(3s);
             res.set_content("late", "text/plain");
         });
-        server_.set_tcp_nodelay(true);  // as a production server has it; else small replies wait for ACKs
+        server_.set_tcp_nodelay(
+            true);  // as a production server has it; else small replies wait for ACKs
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(1ms);
@@ -96,7 +98,9 @@ public:
         server_.stop();
         thread_.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
 private:
     httplib::Server server_;

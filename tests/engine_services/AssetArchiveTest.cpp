@@ -17,7 +17,8 @@ namespace {
 // A text long and varied enough to be deflated over many blocks.
 std::string LongText() {
     std::string s;
-    for (int i = 0; i < 20000; ++i) s += "line " + std::to_string(i * 7919 % 10007) + " of the catalogue\n";
+    for (int i = 0; i < 20000; ++i)
+        s += "line " + std::to_string(i * 7919 % 10007) + " of the catalogue\n";
     return s;
 }
 
@@ -27,7 +28,8 @@ std::string MakeBundle(const TempDir& dir, const std::string& name) {
     FileSystem::EnsureDirectory(src);
     FileSystem::WriteTextAtomic(src + "/gc", "{\"version\":3,\"name\":\"Grüße\"}");
     FileSystem::WriteTextAtomic(src + "/cc", LongText());
-    FileSystem::WriteFileAtomic(src + "/heart_fill", FileSystem::ReadFile(DataFile("quadrants.png")).value());
+    FileSystem::WriteFileAtomic(src + "/heart_fill",
+                                FileSystem::ReadFile(DataFile("quadrants.png")).value());
     FileSystem::WriteTextAtomic(src + "/empty", "");
     const std::string bundle = dir / name;
     RunCommand("cd '" + src + "' && zip -q -X '" + bundle + "' gc cc heart_fill empty");
@@ -88,7 +90,8 @@ TEST(AssetArchive, RefusesFilesThatAreNoArchive) {
     std::string error;
     EXPECT_FALSE(AssetArchive::Open(dir / "missing.bundle", &error));
     EXPECT_FALSE(error.empty());
-    ASSERT_TRUE(FileSystem::WriteTextAtomic(dir / "text.bundle", "this is not a zip archive at all"));
+    ASSERT_TRUE(
+        FileSystem::WriteTextAtomic(dir / "text.bundle", "this is not a zip archive at all"));
     EXPECT_FALSE(AssetArchive::Open(dir / "text.bundle"));
 }
 

@@ -66,7 +66,9 @@ TEST(FileReader, ReadsDeliverBytesOrFailureOnTheMainThreadInOrderOfCallbacks) {
     std::vector<std::string> order;
     plain->OnDone([&] { order.push_back("first"); });
     plain->OnDone([&] { order.push_back("second"); });
-    ASSERT_TRUE(PumpUntil([&] { return plain->IsDone() && url->IsDone() && missing->IsDone() && directory->IsDone(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return plain->IsDone() && url->IsDone() && missing->IsDone() && directory->IsDone();
+    }));
 
     EXPECT_TRUE(plain->Succeeded());
     EXPECT_EQ(plain->Bytes(), content);

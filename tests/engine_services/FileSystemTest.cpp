@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 
 #include "TestSupport.h"
 #include "engine/services/FileSystem.h"
@@ -90,7 +90,8 @@ TEST(FileSystem, EnsureDirectoryAndRemove) {
 }
 
 TEST(FileSystem, StripFileScheme) {
-    EXPECT_EQ(FileSystem::StripFileScheme("file:///data/g/v1/thumbnail.jpg"), "/data/g/v1/thumbnail.jpg");
+    EXPECT_EQ(FileSystem::StripFileScheme("file:///data/g/v1/thumbnail.jpg"),
+              "/data/g/v1/thumbnail.jpg");
     EXPECT_EQ(FileSystem::StripFileScheme("/plain/path"), "/plain/path");
     EXPECT_EQ(FileSystem::StripFileScheme("https://x/file://"), "https://x/file://");
 }

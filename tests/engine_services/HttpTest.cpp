@@ -62,7 +62,8 @@ std::string CatalogueText() {
 // A cpp-httplib server on 127.0.0.1 with an ephemeral port, run on its own thread.
 class TestServer {
 public:
-    explicit TestServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
+    explicit TestServer(
+        std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>())
         : server_(std::move(server)) {
         auto& s = *server_;
         s.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
@@ -85,14 +86,15 @@ public:
             res.set_content(std::string(100000, 'b'), "application/octet-stream");
         });
         s.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= 100000) {
-                    sink.done();
-                    return true;
-                }
-                const std::string chunk(10000, 'c');
-                return sink.write(chunk.data(), chunk.size());
-            });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= 100000) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 const std::string chunk(10000, 'c');
+                                                 return sink.write(chunk.data(), chunk.size());
+                                             });
         });
         // Announces 1000 bytes, sends 500, then drops the connection.
         s.Get("/truncated", [](const httplib::Request&, httplib::Response& res) {
@@ -104,9 +106,11 @@ public:
                                          return true;
                                      });
         });
-        s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/plain"); });
+        s.Get("/redirect",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/plain"); });
         s.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("User-Agent") + "|" + req.get_header_value("X-Quorvel") + "|" +
+            res.set_content(req.get_header_value("User-Agent") + "|" +
+                                req.get_header_value("X-Quorvel") + "|" +
                                 req.get_header_value("Accept-Encoding"),
                             "application/octet-stream");  // a type the server never compresses
         });
@@ -120,7 +124,8 @@ public:
         thread_.join();
     }
     int Port() const { return port_; }
-    std::string Url(const std::string& path, const std::string& scheme = "http", const std::string& host = "127.0.0.1") const {
+    std::string Url(const std::string& path, const std::string& scheme = "http",
+                    const std::string& host = "127.0.0.1") const {
         return scheme + "://" + host + ":" + std::to_string(port_) + path;
     }
 
@@ -167,9 +172,12 @@ private:
 };
 
 // Settings without the CA file of the environment, so a test sees the system store.
-CurlHttpClient::Settings SystemStore() { return CurlHttpClient::Settings{}; }
+CurlHttpClient::Settings SystemStore() {
+    return CurlHttpClient::Settings{};
+}
 
-std::shared_ptr<HttpRequest> Fetch(CurlHttpClient& client, const std::string& url, HttpOptions options = {}) {
+std::shared_ptr<HttpRequest> Fetch(CurlHttpClient& client, const std::string& url,
+                                   HttpOptions options = {}) {
     auto request = client.Get(url, std::move(options));
     EXPECT_TRUE(PumpUntilDone(*request, 20s)) << url;
     return request;
@@ -272,7 +280,8 @@ TEST(Http, ErrorsAreClassified) {
     EXPECT_FALSE(refused->Error().empty());
 
     // Only http and https are fetched.
-    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "not a url"}) {
+    for (const char* url :
+         {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "not a url"}) {
         auto refusedScheme = client.Get(url);
         EXPECT_FALSE(refusedScheme->IsDone());  // ends at the next poll, like every request
         ASSERT_TRUE(PumpUntilDone(*refusedScheme, 5s));
@@ -290,11 +299,10 @@ TEST(Http, SizeCapEndsOversizedDownloads) {
         bool ok;
     };
     const Case cases[] = {
-        {"/big", 10000, false},          // refused from Content-Length
-        {"/big-chunked", 10000, false},  // no length: refused while receiving
-        {"/big", 100000, true},          // exactly at the cap
-        {"/big-chunked", 100000, true},
-        {"/big", 0, true},               // no cap
+        {"/big", 10000, false},                             // refused from Content-Length
+        {"/big-chunked", 10000, false},                     // no length: refused while receiving
+        {"/big", 100000, true},                             // exactly at the cap
+        {"/big-chunked", 100000, true}, {"/big", 0, true},  // no cap
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap));
@@ -397,7 +405,8 @@ TEST(Http, ManyRequestsRunTogether) {
     TestServer server;
     CurlHttpClient client(SystemStore());
     std::vector<std::shared_ptr<HttpRequest>> requests;
-    for (int i = 0; i < 24; ++i) requests.push_back(client.Get(server.Url(i % 2 ? "/plain" : "/big")));
+    for (int i = 0; i < 24; ++i)
+        requests.push_back(client.Get(server.Url(i % 2 ? "/plain" : "/big")));
     EXPECT_EQ(client.Active(), 24u);
     ASSERT_TRUE(PumpUntil([&] { return client.Active() == 0; }, 30s));
     for (size_t i = 0; i < requests.size(); ++i) {
@@ -430,12 +439,16 @@ protected:
         const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
         RunCommand("cd '" + d + "' && openssl req -x509 " + ec +
                    " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Quorvel Test CA'"
-                   " -addext 'basicConstraints=critical,CA:TRUE' -addext 'keyUsage=critical,keyCertSign,cRLSign'");
-        RunCommand("cd '" + d + "' && openssl req " + ec + " -keyout server.key -out server.csr -subj '/CN=localhost'");
+                   " -addext 'basicConstraints=critical,CA:TRUE' -addext "
+                   "'keyUsage=critical,keyCertSign,cRLSign'");
+        RunCommand("cd '" + d + "' && openssl req " + ec +
+                   " -keyout server.key -out server.csr -subj '/CN=localhost'");
         ASSERT_TRUE(FileSystem::WriteTextAtomic(
             d + "/ext.cnf",
-            "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n"));
-        RunCommand("cd '" + d + "' && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
+            "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:"
+            "FALSE\nextendedKeyUsage=serverAuth\n"));
+        RunCommand("cd '" + d +
+                   "' && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial"
                    " -out server.pem -days 2 -extfile ext.cnf");
     }
     static void TearDownTestSuite() {
@@ -444,7 +457,8 @@ protected:
     }
     static std::string CaFile() { return *dir_ / "ca.pem"; }
     static std::unique_ptr<httplib::Server> MakeServer() {
-        return std::make_unique<httplib::SSLServer>((*dir_ / "server.pem").c_str(), (*dir_ / "server.key").c_str());
+        return std::make_unique<httplib::SSLServer>((*dir_ / "server.pem").c_str(),
+                                                    (*dir_ / "server.key").c_str());
     }
     static TempDir* dir_;
 };
@@ -483,7 +497,8 @@ TEST_F(HttpsTest, UnknownCaIsRefused) {
     // A CA file that is not the issuer trusts nothing else either.
     TempDir other;
     RunCommand("cd '" + other.Path().string() +
-               "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout k -out other.pem"
+               "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+               "-keyout k -out other.pem"
                " -days 2 -subj '/CN=Other CA' -addext 'basicConstraints=critical,CA:TRUE'");
     CurlHttpClient::Settings settings;
     settings.caFile = other / "other.pem";

@@ -51,7 +51,7 @@ TEST(Image, DecodesByContentInEveryLayoutAndRowOrder) {
     };
     const Case cases[] = {
         {"quadrants.png", PixelLayout::RGBA, false},
-        {"quadrants.png", PixelLayout::ARGB, true},  // the paint engine's draw buffer
+        {"quadrants.png", PixelLayout::ARGB, true},            // the paint engine's draw buffer
         {"quadrants_png_named.jpg", PixelLayout::RGBA, true},  // PNG bytes under a JPEG name
         {"quadrants_png_named.jpg", PixelLayout::ARGB, false},
     };
@@ -69,7 +69,8 @@ TEST(Image, DecodesByContentInEveryLayoutAndRowOrder) {
     // pixel in memory is the bottom-left blue one.
     auto argb = LoadImageFile(DataFile("quadrants.png"), {PixelLayout::ARGB, true});
     ASSERT_TRUE(argb);
-    EXPECT_EQ((Rgba{argb->pixels[0], argb->pixels[1], argb->pixels[2], argb->pixels[3]}), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ((Rgba{argb->pixels[0], argb->pixels[1], argb->pixels[2], argb->pixels[3]}),
+              (Rgba{255, 0, 0, 255}));
 }
 
 TEST(Image, DecodesJpeg) {
@@ -84,7 +85,8 @@ TEST(Image, DecodesJpeg) {
 TEST(Image, RefusesWhatIsNotAPicture) {
     const std::string garbage = "{\"not\":\"an image\"}";
     std::string error;
-    EXPECT_FALSE(DecodeImage(reinterpret_cast<const std::uint8_t*>(garbage.data()), garbage.size(), {}, &error));
+    EXPECT_FALSE(DecodeImage(reinterpret_cast<const std::uint8_t*>(garbage.data()), garbage.size(),
+                             {}, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(DecodeImage(nullptr, 0));
     // A PNG cut short.
@@ -156,13 +158,16 @@ TEST(Image, SaveWritesAtomicallyAndConvertSwapsLayoutAndRows) {
 TEST(ImageDecoder, DecodesOffTheMainThreadAndDeliversOnIt) {
     DesktopImageDecoder decoder(2);
     const auto main = std::this_thread::get_id();
-    auto fromFile = decoder.DecodeFile("file://" + DataFile("quadrants_png_named.jpg"), {PixelLayout::ARGB, true});
+    auto fromFile = decoder.DecodeFile("file://" + DataFile("quadrants_png_named.jpg"),
+                                       {PixelLayout::ARGB, true});
     auto fromBytes = decoder.Decode(FileSystem::ReadFile(DataFile("photo.jpg")).value());
     auto broken = decoder.Decode({1, 2, 3, 4});
     auto missing = decoder.DecodeFile(DataFile("nope.png"));
     bool onMain = false;
     fromFile->OnDone([&] { onMain = std::this_thread::get_id() == main; });
-    ASSERT_TRUE(PumpUntil([&] { return fromFile->IsDone() && fromBytes->IsDone() && broken->IsDone() && missing->IsDone(); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return fromFile->IsDone() && fromBytes->IsDone() && broken->IsDone() && missing->IsDone();
+    }));
     EXPECT_TRUE(onMain);
     ASSERT_TRUE(fromFile->Succeeded());
     ExpectQuadrants(*fromFile->Result());

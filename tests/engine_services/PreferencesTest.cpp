@@ -109,9 +109,12 @@ TEST(Preferences, InvalidUtf8IsStoredReplacedRatherThanLosingTheFile) {
     TempDir dir;
     JsonPreferences prefs(dir.Path().string());
     prefs.SetInt("sound", 1);
-    prefs.SetString("Locale", std::string("a\xff" "b"));
+    prefs.SetString("Locale", std::string("a\xff"
+                                          "b"));
     ASSERT_TRUE(prefs.Save());
     JsonPreferences again(dir.Path().string());
     EXPECT_EQ(again.FindInt("sound"), 1);
-    EXPECT_EQ(again.GetString("Locale"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(again.GetString("Locale"),
+              "a\xEF\xBF\xBD"
+              "b");
 }

@@ -35,5 +35,6 @@ TEST(Services, DesktopSetWorksTogetherAndSavesOnUninstall) {
     s.Prefs().SetString("Locale", "ja");
     Services::Uninstall();
     EXPECT_FALSE(Services::Installed());
-    EXPECT_NE(FileSystem::ReadText(dir / "data/prefs.json").value_or("").find("\"Locale\":\"ja\""), std::string::npos);
+    EXPECT_NE(FileSystem::ReadText(dir / "data/prefs.json").value_or("").find("\"Locale\":\"ja\""),
+              std::string::npos);
 }

@@ -7,7 +7,8 @@ namespace QuorvelTest {
 
 TempDir::TempDir() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("quorvel-svc-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("quorvel-svc-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 
@@ -16,7 +17,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-std::string DataFile(const std::string& name) { return std::string(QUORVEL_TEST_DATA_DIR) + "/" + name; }
+std::string DataFile(const std::string& name) {
+    return std::string(QUORVEL_TEST_DATA_DIR) + "/" + name;
+}
 
 void RunCommand(const std::string& command) {
     const int rc = std::system((command + " >/dev/null 2>&1").c_str());

@@ -9,7 +9,9 @@ namespace {
 void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
-zip_t* Zip(void* p) { return static_cast<zip_t*>(p); }
+zip_t* Zip(void* p) {
+    return static_cast<zip_t*>(p);
+}
 
 // A bundle is named by a plain file name; nothing that walks out of the assets directory.
 bool IsPlainFileName(const std::string& name) {
@@ -35,18 +37,22 @@ AssetArchive::~AssetArchive() {
     if (zip_) zip_discard(Zip(zip_));
 }
 
-bool AssetArchive::Has(const std::string& name) const { return zip_name_locate(Zip(zip_), name.c_str(), 0) >= 0; }
+bool AssetArchive::Has(const std::string& name) const {
+    return zip_name_locate(Zip(zip_), name.c_str(), 0) >= 0;
+}
 
 std::vector<std::string> AssetArchive::Names() const {
     std::vector<std::string> names;
     const zip_int64_t count = zip_get_num_entries(Zip(zip_), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        if (const char* name = zip_get_name(Zip(zip_), static_cast<zip_uint64_t>(i), 0)) names.emplace_back(name);
+        if (const char* name = zip_get_name(Zip(zip_), static_cast<zip_uint64_t>(i), 0))
+            names.emplace_back(name);
     }
     return names;
 }
 
-std::optional<std::vector<std::uint8_t>> AssetArchive::ReadBytes(const std::string& name, std::string* error) const {
+std::optional<std::vector<std::uint8_t>> AssetArchive::ReadBytes(const std::string& name,
+                                                                 std::string* error) const {
     zip_t* zip = Zip(zip_);
     const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
     if (index < 0) {
@@ -55,7 +61,8 @@ std::optional<std::vector<std::uint8_t>> AssetArchive::ReadBytes(const std::stri
     }
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE)) {
         SetError(error, "cannot stat " + name + ": " + zip_strerror(zip));
         return std::nullopt;
     }
@@ -71,8 +78,8 @@ std::optional<std::vector<std::uint8_t>> AssetArchive::ReadBytes(const std::stri
     std::vector<std::uint8_t> out;
     out.reserve(static_cast<size_t>(st.size));
     std::uint8_t chunk[64 * 1024];
-    // Read to the end: a damaged entry (or a wrong password) only shows as a negative read, often at
-    // the last chunk when the checksum is compared.
+    // Read to the end: a damaged entry (or a wrong password) only shows as a negative read, often
+    // at the last chunk when the checksum is compared.
     for (;;) {
         const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
         if (n < 0) {
@@ -96,7 +103,8 @@ std::optional<std::vector<std::uint8_t>> AssetArchive::ReadBytes(const std::stri
     return out;
 }
 
-std::optional<std::string> AssetArchive::ReadText(const std::string& name, std::string* error) const {
+std::optional<std::string> AssetArchive::ReadText(const std::string& name,
+                                                  std::string* error) const {
     auto bytes = ReadBytes(name, error);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());
@@ -121,7 +129,8 @@ AssetArchive* AssetLibrary::Archive(const std::string& bundle) {
     return open_.emplace(bundle, std::move(archive)).first->second.get();
 }
 
-std::optional<std::vector<std::uint8_t>> AssetLibrary::ReadBytes(const std::string& bundle, const std::string& asset) {
+std::optional<std::vector<std::uint8_t>> AssetLibrary::ReadBytes(const std::string& bundle,
+                                                                 const std::string& asset) {
     AssetArchive* archive = Archive(bundle);
     if (!archive) return std::nullopt;
     std::string error;
@@ -130,7 +139,8 @@ std::optional<std::vector<std::uint8_t>> AssetLibrary::ReadBytes(const std::stri
     return bytes;
 }
 
-std::optional<std::string> AssetLibrary::ReadText(const std::string& bundle, const std::string& asset) {
+std::optional<std::string> AssetLibrary::ReadText(const std::string& bundle,
+                                                  const std::string& asset) {
     auto bytes = ReadBytes(bundle, asset);
     if (!bytes) return std::nullopt;
     return std::string(bytes->begin(), bytes->end());

@@ -13,7 +13,8 @@ namespace Quorvel::Engine {
 class AssetArchive {
 public:
     // Nothing when the file is missing or not a zip archive (`error` says why).
-    static std::unique_ptr<AssetArchive> Open(const std::string& path, std::string* error = nullptr);
+    static std::unique_ptr<AssetArchive> Open(const std::string& path,
+                                              std::string* error = nullptr);
     ~AssetArchive();
     AssetArchive(const AssetArchive&) = delete;
     AssetArchive& operator=(const AssetArchive&) = delete;
@@ -22,8 +23,10 @@ public:
     bool Has(const std::string& name) const;
     std::vector<std::string> Names() const;
     // The whole entry, read to its end; nothing when absent, damaged or unreadable.
-    std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& name, std::string* error = nullptr) const;
-    std::optional<std::string> ReadText(const std::string& name, std::string* error = nullptr) const;
+    std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& name,
+                                                       std::string* error = nullptr) const;
+    std::optional<std::string> ReadText(const std::string& name,
+                                        std::string* error = nullptr) const;
 
     // Entries larger than this are refused rather than read into memory.
     static constexpr std::uint64_t kMaxEntryBytes = 512ull << 20;
@@ -40,8 +43,10 @@ class IAssetArchives {
 public:
     virtual ~IAssetArchives() = default;
     // bundle: the file name, e.g. "a.bundle"; asset: the entry name.
-    virtual std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& bundle, const std::string& asset) = 0;
-    virtual std::optional<std::string> ReadText(const std::string& bundle, const std::string& asset) = 0;
+    virtual std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& bundle,
+                                                               const std::string& asset) = 0;
+    virtual std::optional<std::string> ReadText(const std::string& bundle,
+                                                const std::string& asset) = 0;
     virtual bool Has(const std::string& bundle, const std::string& asset) = 0;
 };
 
@@ -51,8 +56,10 @@ public:
     const std::string& Directory() const { return directory_; }
     // The archive, or nothing when it cannot be opened (logged once).
     AssetArchive* Archive(const std::string& bundle);
-    std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& bundle, const std::string& asset) override;
-    std::optional<std::string> ReadText(const std::string& bundle, const std::string& asset) override;
+    std::optional<std::vector<std::uint8_t>> ReadBytes(const std::string& bundle,
+                                                       const std::string& asset) override;
+    std::optional<std::string> ReadText(const std::string& bundle,
+                                        const std::string& asset) override;
     bool Has(const std::string& bundle, const std::string& asset) override;
 
 private:

@@ -14,8 +14,10 @@ namespace Quorvel::Engine {
 
 std::optional<std::string> HttpRequest::ResponseHeader(std::string_view name) const {
     auto same = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
                });
     };
     for (const auto& [key, value] : responseHeaders_) {
@@ -45,10 +47,10 @@ std::string Trim(std::string_view s) {
 
 bool IsHttpUrl(const std::string& url) {
     auto lower = url.substr(0, 8);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
-
 
 }  // namespace
 
@@ -59,12 +61,15 @@ CurlHttpClient::Settings CurlHttpClient::SettingsFromEnvironment() {
 }
 
 CurlHttpClient::CurlHttpClient(Settings settings, std::shared_ptr<IImageDecoder> decoder)
-    : settings_(std::move(settings)), decoder_(std::move(decoder)), alive_(std::make_shared<bool>(true)) {
+    : settings_(std::move(settings)),
+      decoder_(std::move(decoder)),
+      alive_(std::make_shared<bool>(true)) {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     multi_ = curl_multi_init();
     if (multi_ && settings_.maxHostConnections > 0) {
-        curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, settings_.maxHostConnections);
+        curl_multi_setopt(static_cast<CURLM*>(multi_), CURLMOPT_MAX_HOST_CONNECTIONS,
+                          settings_.maxHostConnections);
     }
 }
 
@@ -131,7 +136,8 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
     }
     curl_easy_setopt(e, CURLOPT_USERAGENT, settings_.userAgent.c_str());
     if (o.acceptEncoding) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, o.acceptEncoding->c_str());
-    if (o.maxBytes > 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));
+    if (o.maxBytes > 0)
+        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(o.maxBytes));
     for (const auto& [name, value] : o.headers) {
         const std::string line = name + ": " + value;
         t->headers = curl_slist_append(t->headers, line.c_str());
@@ -141,7 +147,8 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     // Every response of a redirect chain passes through here; keep the last one's headers.
     curl_easy_setopt(
-        e, CURLOPT_HEADERFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
+        e, CURLOPT_HEADERFUNCTION,
+        +[](char* data, size_t size, size_t count, void* user) -> size_t {
             auto* r = static_cast<HttpRequest*>(user);
             const size_t n = size * count;
             const std::string_view line(data, n);
@@ -152,7 +159,8 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
             }
             const auto colon = line.find(':');
             if (colon != std::string_view::npos) {
-                r->responseHeaders_.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+                r->responseHeaders_.emplace_back(Trim(line.substr(0, colon)),
+                                                 Trim(line.substr(colon + 1)));
             }
             return n;
         });
@@ -170,7 +178,8 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
         });
     curl_easy_setopt(e, CURLOPT_WRITEDATA, request.get());
     curl_easy_setopt(
-        e, CURLOPT_XFERINFOFUNCTION, +[](void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) -> int {
+        e, CURLOPT_XFERINFOFUNCTION,
+        +[](void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) -> int {
             auto* r = static_cast<HttpRequest*>(user);
             if (total > 0) r->expectedBytes_ = static_cast<std::uint64_t>(total);
             return 0;
@@ -187,7 +196,8 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
     return request;
 }
 
-void CurlHttpClient::Complete(Transfer& t, int curlCode, std::vector<std::shared_ptr<HttpRequest>>& finished) {
+void CurlHttpClient::Complete(Transfer& t, int curlCode,
+                              std::vector<std::shared_ptr<HttpRequest>>& finished) {
     HttpRequest& r = *t.request;
     const auto code = static_cast<CURLcode>(curlCode);
     long status = 0;
@@ -263,7 +273,8 @@ void CurlHttpClient::Poll() {
             Transfer* t = nullptr;
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
             const int code = msg->data.result;  // read before the handle goes away
-            auto it = std::find_if(transfers_.begin(), transfers_.end(), [t](const auto& p) { return p.get() == t; });
+            auto it = std::find_if(transfers_.begin(), transfers_.end(),
+                                   [t](const auto& p) { return p.get() == t; });
             if (it == transfers_.end()) continue;
             Complete(**it, code, finished);
             transfers_.erase(it);

@@ -38,7 +38,8 @@ public:
 
 private:
     struct Transfer;
-    void Complete(Transfer& transfer, int curlCode, std::vector<std::shared_ptr<HttpRequest>>& finished);
+    void Complete(Transfer& transfer, int curlCode,
+                  std::vector<std::shared_ptr<HttpRequest>>& finished);
     void Release(Transfer& transfer);
 
     Settings settings_;

@@ -12,13 +12,16 @@ std::shared_ptr<FileRead> DesktopFileReader::Read(const std::string& path) {
         std::string error;
         auto bytes = FileSystem::ReadFile(path, &error);
         const bool ok = bytes.has_value();
-        return [op, ok, bytes = ok ? std::move(*bytes) : std::vector<std::uint8_t>(), error = std::move(error)]() mutable {
+        return [op, ok, bytes = ok ? std::move(*bytes) : std::vector<std::uint8_t>(),
+                error = std::move(error)]() mutable {
             op->Complete(ok, std::move(bytes), std::move(error));
         };
     });
     return op;
 }
 
-void DesktopFileReader::Poll() { queue_.Poll(); }
+void DesktopFileReader::Poll() {
+    queue_.Poll();
+}
 
 }  // namespace Quorvel::Engine

@@ -36,7 +36,9 @@ void SyncDirectory(const fs::path& dir) {
 
 }  // namespace
 
-std::string TempPathFor(const std::string& path) { return path + ".tmp"; }
+std::string TempPathFor(const std::string& path) {
+    return path + ".tmp";
+}
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error) {
     if (path.empty()) {
@@ -44,7 +46,8 @@ bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std
         return false;
     }
     const fs::path target(path);
-    if (target.has_parent_path() && !EnsureDirectory(target.parent_path().string(), error)) return false;
+    if (target.has_parent_path() && !EnsureDirectory(target.parent_path().string(), error))
+        return false;
     const std::string temp = TempPathFor(path);
 
     std::FILE* f = std::fopen(temp.c_str(), "wb");

@@ -17,7 +17,8 @@ std::string TempPathFor(const std::string& path);
 // Writes `data` to `path` atomically, creating missing parent directories. On failure the previous
 // file (if any) is unchanged, the temporary file is removed, `error` (when given) says why and the
 // result is false.
-bool WriteFileAtomic(const std::string& path, const void* data, size_t size, std::string* error = nullptr);
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size,
+                     std::string* error = nullptr);
 bool WriteFileAtomic(const std::string& path, const Bytes& data, std::string* error = nullptr);
 bool WriteTextAtomic(const std::string& path, std::string_view text, std::string* error = nullptr);
 

@@ -1,6 +1,6 @@
 #pragma once
-// HTTP GET. Requests run on the libcurl multi interface, advanced once per frame by Poll on the main
-// thread (no threads of our own; name resolution is libcurl's threaded resolver).
+// HTTP GET. Requests run on the libcurl multi interface, advanced once per frame by Poll on the
+// main thread (no threads of our own; name resolution is libcurl's threaded resolver).
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,7 +33,8 @@ struct HttpOptions {
 
 class HttpRequest : public AsyncOperation {
 public:
-    explicit HttpRequest(std::string url, HttpOptions options) : url_(std::move(url)), options_(std::move(options)) {}
+    explicit HttpRequest(std::string url, HttpOptions options)
+        : url_(std::move(url)), options_(std::move(options)) {}
 
     const std::string& Url() const { return url_; }
     const HttpOptions& Options() const { return options_; }
@@ -55,7 +56,9 @@ public:
     std::string Text() const { return std::string(body_.begin(), body_.end()); }
     // Response header by name, case-insensitive (headers of the final response after redirects).
     std::optional<std::string> ResponseHeader(std::string_view name) const;
-    const std::vector<std::pair<std::string, std::string>>& ResponseHeaders() const { return responseHeaders_; }
+    const std::vector<std::pair<std::string, std::string>>& ResponseHeaders() const {
+        return responseHeaders_;
+    }
 
     // With decodeImage: the picture, or nothing (ImageError() says why).
     const std::optional<Image>& ResultImage() const { return image_; }
@@ -67,7 +70,8 @@ public:
     // From Content-Length; 0 while unknown.
     std::uint64_t ExpectedBytes() const { return expectedBytes_; }
 
-    // Stops the request; it ends as a canceled network error and its callbacks run at the next Poll.
+    // Stops the request; it ends as a canceled network error and its callbacks run at the next
+    // Poll.
     void Cancel();
 
 private:

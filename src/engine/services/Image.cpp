@@ -42,11 +42,14 @@ struct MemoryTarget {
     size_t pos = 0;
 };
 
-Sint64 MemSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<MemoryTarget*>(rw->hidden.unknown.data1)->bytes.size()); }
+Sint64 MemSize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<MemoryTarget*>(rw->hidden.unknown.data1)->bytes.size());
+}
 Sint64 MemSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     auto* t = static_cast<MemoryTarget*>(rw->hidden.unknown.data1);
-    Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(t->pos)
-                                                                      : static_cast<Sint64>(t->bytes.size());
+    Sint64 base = whence == RW_SEEK_SET   ? 0
+                  : whence == RW_SEEK_CUR ? static_cast<Sint64>(t->pos)
+                                          : static_cast<Sint64>(t->bytes.size());
     Sint64 next = base + offset;
     if (next < 0) return SDL_SetError("seek before start");
     t->pos = static_cast<size_t>(next);
@@ -88,7 +91,8 @@ SDL_RWops* OpenMemoryTarget(MemoryTarget* target) {
 
 enum class Codec { Png, Jpeg };
 
-std::optional<std::vector<std::uint8_t>> Encode(const Image& image, Codec codec, int quality, std::string* error) {
+std::optional<std::vector<std::uint8_t>> Encode(const Image& image, Codec codec, int quality,
+                                                std::string* error) {
     if (image.Empty() || image.pixels.size() < image.Stride() * static_cast<size_t>(image.height)) {
         SetError(error, "empty or short image");
         return std::nullopt;
@@ -98,8 +102,8 @@ std::optional<std::vector<std::uint8_t>> Encode(const Image& image, Codec codec,
     const Image top = image.bottomRowFirst ? ConvertImage(image, image.layout, false) : Image();
     const Image& src = image.bottomRowFirst ? top : image;
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(src.pixels.data()), src.width, src.height, 32, static_cast<int>(src.Stride()),
-        SdlFormat(src.layout));
+        const_cast<std::uint8_t*>(src.pixels.data()), src.width, src.height, 32,
+        static_cast<int>(src.Stride()), SdlFormat(src.layout));
     if (!surface) {
         SetError(error, std::string("cannot wrap pixels: ") + SDL_GetError());
         return std::nullopt;
@@ -126,8 +130,8 @@ void InitImageCodecs() {
     std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
 }
 
-std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size, const DecodeOptions& options,
-                                 std::string* error) {
+std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size,
+                                 const DecodeOptions& options, std::string* error) {
     if (!data || size == 0) {
         SetError(error, "no image bytes");
         return std::nullopt;
@@ -166,12 +170,13 @@ std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size, const De
     return result;
 }
 
-std::optional<Image> DecodeImage(const std::vector<std::uint8_t>& data, const DecodeOptions& options,
-                                 std::string* error) {
+std::optional<Image> DecodeImage(const std::vector<std::uint8_t>& data,
+                                 const DecodeOptions& options, std::string* error) {
     return DecodeImage(data.data(), data.size(), options, error);
 }
 
-std::optional<Image> LoadImageFile(const std::string& path, const DecodeOptions& options, std::string* error) {
+std::optional<Image> LoadImageFile(const std::string& path, const DecodeOptions& options,
+                                   std::string* error) {
     auto bytes = FileSystem::ReadFile(FileSystem::StripFileScheme(path), error);
     if (!bytes) return std::nullopt;
     return DecodeImage(*bytes, options, error);
@@ -208,7 +213,8 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::stri
     return Encode(image, Codec::Png, 0, error);
 }
 
-std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Image& image, int quality, std::string* error) {
+std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Image& image, int quality,
+                                                    std::string* error) {
     return Encode(image, Codec::Jpeg, quality, error);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A decoded picture in main memory: 4 bytes a pixel, rows packed (width * 4 bytes each). The texture
-// upload happens on the main thread in the engine core; this is what the decoder hands it.
+// A decoded picture in main memory: 4 bytes a pixel, rows packed (width * 4 bytes each). The
+// texture upload happens on the main thread in the engine core; this is what the decoder hands it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,7 +24,9 @@ struct Image {
     bool Empty() const { return width <= 0 || height <= 0; }
     size_t Stride() const { return static_cast<size_t>(width) * 4; }
     // Bytes of pixel (x, y), y counted in storage order.
-    std::uint8_t* At(int x, int y) { return pixels.data() + static_cast<size_t>(y) * Stride() + static_cast<size_t>(x) * 4; }
+    std::uint8_t* At(int x, int y) {
+        return pixels.data() + static_cast<size_t>(y) * Stride() + static_cast<size_t>(x) * 4;
+    }
     const std::uint8_t* At(int x, int y) const {
         return pixels.data() + static_cast<size_t>(y) * Stride() + static_cast<size_t>(x) * 4;
     }
@@ -35,12 +37,12 @@ struct DecodeOptions {
     bool bottomRowFirst = false;
 };
 
-// Decodes PNG or JPEG by content (the file name plays no part). Nothing on failure; `error` says why.
-// Thread-safe once InitImageCodecs() has run (the decoder service calls it).
-std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size, const DecodeOptions& options = {},
-                                 std::string* error = nullptr);
-std::optional<Image> DecodeImage(const std::vector<std::uint8_t>& data, const DecodeOptions& options = {},
-                                 std::string* error = nullptr);
+// Decodes PNG or JPEG by content (the file name plays no part). Nothing on failure; `error` says
+// why. Thread-safe once InitImageCodecs() has run (the decoder service calls it).
+std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size,
+                                 const DecodeOptions& options = {}, std::string* error = nullptr);
+std::optional<Image> DecodeImage(const std::vector<std::uint8_t>& data,
+                                 const DecodeOptions& options = {}, std::string* error = nullptr);
 std::optional<Image> LoadImageFile(const std::string& path, const DecodeOptions& options = {},
                                    std::string* error = nullptr);
 
@@ -48,12 +50,14 @@ std::optional<Image> LoadImageFile(const std::string& path, const DecodeOptions&
 Image ConvertImage(const Image& image, PixelLayout layout, bool bottomRowFirst);
 
 // PNG keeps alpha; JPEG drops it (quality 1..100).
-std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::string* error = nullptr);
+std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image,
+                                                   std::string* error = nullptr);
 std::optional<std::vector<std::uint8_t>> EncodeJpeg(const Image& image, int quality = 90,
                                                     std::string* error = nullptr);
 // Encoded and written atomically; false on failure, the previous file kept.
 bool SavePng(const Image& image, const std::string& path, std::string* error = nullptr);
-bool SaveJpeg(const Image& image, const std::string& path, int quality = 90, std::string* error = nullptr);
+bool SaveJpeg(const Image& image, const std::string& path, int quality = 90,
+              std::string* error = nullptr);
 
 // Loads the PNG and JPEG codecs once; safe to call repeatedly. Call on the main thread before
 // decoding from workers.

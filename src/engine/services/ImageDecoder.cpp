@@ -14,11 +14,13 @@ int DefaultThreads(int threads) {
 }
 }  // namespace
 
-DesktopImageDecoder::DesktopImageDecoder(int threads) : queue_("ImageDecoder", DefaultThreads(threads)) {
+DesktopImageDecoder::DesktopImageDecoder(int threads)
+    : queue_("ImageDecoder", DefaultThreads(threads)) {
     InitImageCodecs();
 }
 
-std::shared_ptr<ImageLoad> DesktopImageDecoder::Decode(std::vector<std::uint8_t> bytes, DecodeOptions options) {
+std::shared_ptr<ImageLoad> DesktopImageDecoder::Decode(std::vector<std::uint8_t> bytes,
+                                                       DecodeOptions options) {
     auto op = std::make_shared<ImageLoad>();
     queue_.Submit([op, bytes = std::move(bytes), options]() -> WorkQueue::Delivery {
         std::string error;
@@ -30,7 +32,8 @@ std::shared_ptr<ImageLoad> DesktopImageDecoder::Decode(std::vector<std::uint8_t>
     return op;
 }
 
-std::shared_ptr<ImageLoad> DesktopImageDecoder::DecodeFile(const std::string& path, DecodeOptions options) {
+std::shared_ptr<ImageLoad> DesktopImageDecoder::DecodeFile(const std::string& path,
+                                                           DecodeOptions options) {
     auto op = std::make_shared<ImageLoad>();
     queue_.Submit([op, path = FileSystem::StripFileScheme(path), options]() -> WorkQueue::Delivery {
         std::string error;
@@ -42,6 +45,8 @@ std::shared_ptr<ImageLoad> DesktopImageDecoder::DecodeFile(const std::string& pa
     return op;
 }
 
-void DesktopImageDecoder::Poll() { queue_.Poll(); }
+void DesktopImageDecoder::Poll() {
+    queue_.Poll();
+}
 
 }  // namespace Quorvel::Engine

@@ -38,17 +38,21 @@ private:
 class IImageDecoder {
 public:
     virtual ~IImageDecoder() = default;
-    virtual std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes, DecodeOptions options = {}) = 0;
+    virtual std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes,
+                                              DecodeOptions options = {}) = 0;
     // A local file, by path or "file://" URL, read and decoded off the main thread.
-    virtual std::shared_ptr<ImageLoad> DecodeFile(const std::string& path, DecodeOptions options = {}) = 0;
+    virtual std::shared_ptr<ImageLoad> DecodeFile(const std::string& path,
+                                                  DecodeOptions options = {}) = 0;
 };
 
 class DesktopImageDecoder : public IImageDecoder, public Pollable {
 public:
     // threads <= 0: one less than the cores, at least 1, at most 4.
     explicit DesktopImageDecoder(int threads = 0);
-    std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes, DecodeOptions options = {}) override;
-    std::shared_ptr<ImageLoad> DecodeFile(const std::string& path, DecodeOptions options = {}) override;
+    std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes,
+                                      DecodeOptions options = {}) override;
+    std::shared_ptr<ImageLoad> DecodeFile(const std::string& path,
+                                          DecodeOptions options = {}) override;
     void Poll() override;
     size_t Outstanding() const { return queue_.Outstanding(); }
 

@@ -47,7 +47,9 @@ void JsonPreferences::Load() {
     }
 }
 
-bool JsonPreferences::HasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool JsonPreferences::HasKey(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
 std::optional<int> JsonPreferences::FindInt(const std::string& key) const {
     auto it = values_.find(key);
@@ -57,7 +59,8 @@ std::optional<int> JsonPreferences::FindInt(const std::string& key) const {
 
 std::optional<std::string> JsonPreferences::FindString(const std::string& key) const {
     auto it = values_.find(key);
-    if (it == values_.end() || !std::holds_alternative<std::string>(it->second)) return std::nullopt;
+    if (it == values_.end() || !std::holds_alternative<std::string>(it->second))
+        return std::nullopt;
     return std::get<std::string>(it->second);
 }
 
@@ -96,7 +99,8 @@ bool JsonPreferences::Save() {
         }
     }
     std::string error;
-    if (!FileSystem::WriteTextAtomic(path_, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), &error)) {
+    if (!FileSystem::WriteTextAtomic(
+            path_, doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), &error)) {
         // Log once per failing streak, not every frame.
         if (!lastSaveFailed_) LogError("[Preferences] cannot save " + path_ + ": " + error);
         lastSaveFailed_ = true;

@@ -21,7 +21,9 @@ public:
     virtual std::optional<int> FindInt(const std::string& key) const = 0;
     // Nothing when the key is absent or holds an integer.
     virtual std::optional<std::string> FindString(const std::string& key) const = 0;
-    int GetInt(const std::string& key, int fallback = 0) const { return FindInt(key).value_or(fallback); }
+    int GetInt(const std::string& key, int fallback = 0) const {
+        return FindInt(key).value_or(fallback);
+    }
     std::string GetString(const std::string& key, const std::string& fallback = {}) const {
         return FindString(key).value_or(fallback);
     }

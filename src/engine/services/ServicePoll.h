@@ -24,7 +24,9 @@ private:
 };
 
 // One round of the poll list (every live service, in creation order).
-inline void PollServices() { RunPollers(); }
+inline void PollServices() {
+    RunPollers();
+}
 
 // Polls until `done()` is true or `timeout` has passed, sleeping a little between rounds. Returns
 // done(). For tests and tools; the game waits through its frame loop instead.
@@ -32,7 +34,8 @@ bool PumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 template <typename Operation>
-bool PumpUntilDone(const Operation& op, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+bool PumpUntilDone(const Operation& op,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     return PumpUntil([&op] { return op.IsDone(); }, timeout);
 }
 

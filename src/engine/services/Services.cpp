@@ -38,9 +38,13 @@ Services& Services::Get() {
     return *Current();
 }
 
-bool Services::Installed() { return Current() != nullptr; }
+bool Services::Installed() {
+    return Current() != nullptr;
+}
 
-void Services::Install(std::unique_ptr<Services> services) { Current() = std::move(services); }
+void Services::Install(std::unique_ptr<Services> services) {
+    Current() = std::move(services);
+}
 
 void Services::Uninstall() {
     if (Current() && Current()->prefs) Current()->prefs->Save();

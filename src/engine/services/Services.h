@@ -1,6 +1,7 @@
 #pragma once
 // The engine services of one program run, created together. The App makes one at start-up (after
-// reading --data-dir and --assets-dir) and installs it; game code reaches it through Services::Get().
+// reading --data-dir and --assets-dir) and installs it; game code reaches it through
+// Services::Get().
 #include <memory>
 #include <string>
 

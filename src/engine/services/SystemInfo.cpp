@@ -15,14 +15,16 @@ namespace Quorvel::Engine {
 
 double ScreenInfo::DiagonalInches() const {
     if (dpi <= 0) return 0;
-    return std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height) / dpi;
+    return std::sqrt(static_cast<double>(width) * width + static_cast<double>(height) * height) /
+           dpi;
 }
 
 bool IsOpenableUrl(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos) return false;
     std::string scheme(url.substr(0, colon));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const std::string_view rest = url.substr(colon + 1);
     if (scheme == "http" || scheme == "https") {
         if (rest.substr(0, 2) != "//" || rest.size() <= 2) return false;
@@ -52,7 +54,8 @@ std::optional<std::string> DataDirFromArguments(int argc, const char* const* arg
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i] ? argv[i] : "";
         if (arg == flag && i + 1 < argc) return std::string(argv[i + 1]);
-        if (arg.substr(0, flag.size() + 1) == "--data-dir=") return std::string(arg.substr(flag.size() + 1));
+        if (arg.substr(0, flag.size() + 1) == "--data-dir=")
+            return std::string(arg.substr(flag.size() + 1));
     }
     return std::nullopt;
 }
@@ -82,7 +85,8 @@ std::vector<SystemLocale> DesktopSystemInfo::PreferredLocales() const {
                                [](unsigned char c) { return std::toupper(c); });
             }
             // "C" and "POSIX" name no language.
-            if (locale.language == "c" || locale.language == "posix" || locale.language.empty()) continue;
+            if (locale.language == "c" || locale.language == "posix" || locale.language.empty())
+                continue;
             out.push_back(std::move(locale));
         }
         SDL_free(locales);
@@ -95,7 +99,8 @@ bool DesktopSystemInfo::OpenURL(const std::string& url) {
     if (!IsOpenableUrl(url)) {
         std::string shown = url.substr(0, 200);
         for (char& c : shown) {
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';  // one log line, whatever the input
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';  // one log line, whatever the input
         }
         LogWarning("[SystemInfo] refusing to open " + shown);
         return false;
@@ -142,6 +147,8 @@ ScreenInfo DesktopSystemInfo::Screen() const {
     return info;
 }
 
-int DesktopSystemInfo::SystemRamMB() const { return SDL_GetSystemRAM(); }
+int DesktopSystemInfo::SystemRamMB() const {
+    return SDL_GetSystemRAM();
+}
 
 }  // namespace Quorvel::Engine

@@ -29,7 +29,8 @@ public:
     // The user's languages, most preferred first; never empty ("en" when the system names none).
     virtual std::vector<SystemLocale> PreferredLocales() const = 0;
     SystemLocale PreferredLocale() const { return PreferredLocales().front(); }
-    // Hands an http, https or mailto URL to the system; anything else is refused. True when handed over.
+    // Hands an http, https or mailto URL to the system; anything else is refused. True when handed
+    // over.
     virtual bool OpenURL(const std::string& url) = 0;
     virtual bool IsNetworkReachable() const = 0;
     virtual ScreenInfo Screen() const = 0;
@@ -69,7 +70,8 @@ private:
     mutable std::optional<ScreenInfo> borrowedScreen_;
 };
 
-// SDL's per-user writable directory for Quorvel, without the final "/"; empty when SDL cannot give one.
+// SDL's per-user writable directory for Quorvel, without the final "/"; empty when SDL cannot give
+// one.
 std::string DefaultDataDirectory();
 
 // The value after "--data-dir" (or "--data-dir=DIR") in the program arguments, if any.

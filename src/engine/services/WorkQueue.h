@@ -17,7 +17,8 @@ public:
     using Work = std::function<Delivery()>;
 
     WorkQueue(std::string name, int threads);
-    // Waits for the work that is running; work not started and deliveries not yet polled are dropped.
+    // Waits for the work that is running; work not started and deliveries not yet polled are
+    // dropped.
     ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
