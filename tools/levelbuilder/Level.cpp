@@ -1,0 +1,288 @@
+#include "Level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "Compose.h"
+#include "paint/model/PngUtility.h"
+
+namespace Quorvel::LevelBuilder {
+namespace fs = std::filesystem;
+using Utility::PngUtility;
+
+bool IsValidId(const std::string& id) {
+    if (id.empty() || id.size() > 64) return false;
+    return std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+void RequireValidId(const std::string& id, const std::string& what) {
+    if (!IsValidId(id))
+        throw BuildError(what + " \"" + id + "\" is not valid: use 1 to 64 letters, digits, '_' or '-'");
+}
+
+std::string ColourFileName(const std::string& id) { return id + "_color.jpg"; }
+std::string GreyFileName(const std::string& id) { return id + "_grey.jpg"; }
+std::string ZoneFileName(const std::string& id) { return id + "_zone.jpg"; }
+std::string MarkFileName(const std::string& id) { return id + "_mark.json"; }
+
+namespace {
+
+// Palette strip order: colours by hue, light to dark within a hue, the greys last.
+std::vector<int> PaletteOrder(const std::vector<Rgb>& palette, const std::vector<int>& used) {
+    struct Key {
+        int colour;
+        bool neutral;
+        int hue;
+        float L;
+    };
+    std::vector<Key> keys;
+    for (int c : used) {
+        Lab l = ToOklab(palette[c]);
+        float chroma = std::hypot(l.a, l.b);
+        float hue = std::atan2(l.b, l.a) * 180.0f / 3.14159265f;  // -180..180, red near 30
+        hue = std::fmod(hue - 10.0f + 720.0f, 360.0f);
+        keys.push_back({c, chroma < 0.035f, static_cast<int>(hue / 30.0f), l.L});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.neutral != b.neutral) return !a.neutral;
+        if (!a.neutral && a.hue != b.hue) return a.hue < b.hue;
+        return a.L > b.L;
+    });
+    std::vector<int> order;
+    for (auto& k : keys) order.push_back(k.colour);
+    return order;
+}
+
+std::uint8_t GreyOf(Rgb c) {
+    // Light greys that follow the colour's lightness, so shapes read before anything is painted.
+    float L = ToOklab(c).L;
+    return static_cast<std::uint8_t>(std::lround(196.0f + 54.0f * std::clamp(L, 0.0f, 1.0f)));
+}
+
+// Soft line mask: the binary line art blurred a little so the drawn lines look smooth.
+std::vector<float> LineCoverage(const Segmentation& s) {
+    const int w = s.width, h = s.height;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    std::vector<float> a(n), b(n);
+    for (std::size_t i = 0; i < n; ++i) a[i] = s.kind[i] == PixelKind::Line ? 1.0f : 0.0f;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            float l = a[x > 0 ? i - 1 : i], r = a[x + 1 < w ? i + 1 : i];
+            b[i] = 0.25f * l + 0.5f * a[i] + 0.25f * r;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            float u = b[y > 0 ? i - w : i], d = b[y + 1 < h ? i + w : i];
+            float v = 0.25f * u + 0.5f * b[i] + 0.25f * d;
+            // Line pixels stay solid; their neighbours take the blurred edge.
+            a[i] = s.kind[i] == PixelKind::Line ? std::max(0.82f, std::min(1.0f, v * 1.35f)) : std::min(1.0f, v * 1.1f);
+        }
+    return a;
+}
+
+}  // namespace
+
+LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOptions& options, bool isDrawing) {
+    RequireValidId(id, "level id");
+    if (image.width < 16 || image.height < 16)
+        throw BuildError("the image is too small (" + std::to_string(image.width) + " x " +
+                         std::to_string(image.height) + "): at least 16 x 16 pixels are needed for one zone");
+    if (image.width > 32767 || image.height > 32767) throw BuildError("the image is too large: at most 32767 pixels a side");
+
+    const bool photo = options.photo >= 0 ? options.photo == 1 : !isDrawing;
+    QuantizeOptions qo = options.quantize;
+    Quantized q = QuantizeImage(image, qo);
+    if (q.palette.empty()) throw BuildError("the image has no opaque pixel: nothing to colour");
+    SegmentOptions so = options.segment;
+    if (!photo) so.inkColour = kLineColour;
+    if (photo && !q.exact) {
+        if (so.denoisePasses == 0) so.denoisePasses = 3;
+        so.smoothPasses = std::max(so.smoothPasses, 2);
+        so.inkDetails = false;
+    }
+    SegmentStats stats;
+    Segmentation s = Segment(q, image.width, image.height, so, &stats);
+    if (static_cast<int>(s.zones.size()) > PngUtility::MaxZoneUid)
+        throw BuildError("the picture has " + std::to_string(s.zones.size()) + " zones, more than the " +
+                         std::to_string(PngUtility::MaxZoneUid) + " a zone image can carry");
+
+    // Number the colours in palette-strip order, then the zones colour by colour, top to bottom.
+    std::vector<int> used;
+    for (const auto& z : s.zones) used.push_back(z.colour);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<int> order = PaletteOrder(s.palette, used);
+    if (order.size() >= static_cast<std::size_t>(PngUtility::SketchCodeCount))
+        throw BuildError("the picture has " + std::to_string(order.size()) + " colours, more than " +
+                         std::to_string(PngUtility::SketchCodeCount - 1));
+    std::vector<int> sketchOf(s.palette.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) sketchOf[order[i]] = static_cast<int>(i) + 1;
+
+    std::vector<int> zorder(s.zones.size());
+    std::iota(zorder.begin(), zorder.end(), 0);
+    std::sort(zorder.begin(), zorder.end(), [&](int a, int b) {
+        const auto& za = s.zones[a];
+        const auto& zb = s.zones[b];
+        int sa = sketchOf[za.colour], sb = sketchOf[zb.colour];
+        if (sa != sb) return sa < sb;
+        if (za.y != zb.y) return za.y < zb.y;
+        return za.x < zb.x;
+    });
+    std::vector<int> uidOf(s.zones.size());
+    for (std::size_t i = 0; i < zorder.size(); ++i) uidOf[zorder[i]] = static_cast<int>(i) + 1;
+
+    LevelPictures out;
+    out.id = id;
+    out.width = s.width;
+    out.height = s.height;
+    out.stats = stats;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        GamePlay::PaintSketch sk;
+        Rgb c = s.palette[order[i]];
+        sk.r = c.r, sk.g = c.g, sk.b = c.b;
+        sk.id = static_cast<int>(i) + 1;
+        out.mark.sketches.push_back(std::move(sk));
+    }
+    for (int zi : zorder) {
+        const auto& z = s.zones[zi];
+        GamePlay::PaintZone pz;
+        pz.centerX = z.x;
+        pz.centerY = z.y;
+        pz.diameter = z.diameter;
+        pz.sketchId = sketchOf[z.colour];
+        pz.uid = uidOf[zi];
+        out.mark.zones.push_back(pz);
+        out.mark.sketches[pz.sketchId - 1].zones.push_back(pz.uid);
+    }
+
+    // The three pictures.
+    const int w = s.width, h = s.height;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    std::vector<float> cover = LineCoverage(s);
+    std::vector<std::uint8_t> greyOf(s.palette.size());
+    for (std::size_t c = 0; c < s.palette.size(); ++c) greyOf[c] = GreyOf(s.palette[c]);
+    const std::uint8_t greyLine = 120;
+    out.colour = Image(w, h);
+    out.grey = Image(w, h);
+    out.zone = Image(w, h, {0, 0, 0});
+    for (std::size_t i = 0; i < n; ++i) {
+        Rgb base = kBackgroundColour;
+        std::uint8_t gbase = 255;
+        int colour = -1;
+        if (s.kind[i] == PixelKind::Zone) {
+            colour = s.zones[s.zoneOf[i]].colour;
+        } else if (s.under[i] >= 0 && !s.ink[i]) {
+            colour = s.under[i];
+        }
+        if (colour >= 0) base = s.palette[colour], gbase = greyOf[colour];
+        if (s.ink[i]) base = kLineColour, gbase = greyLine;
+        const float a = cover[i];
+        std::uint8_t* pc = &out.colour.px[i * 4];
+        pc[0] = static_cast<std::uint8_t>(std::lround(base.r + (kLineColour.r - base.r) * a));
+        pc[1] = static_cast<std::uint8_t>(std::lround(base.g + (kLineColour.g - base.g) * a));
+        pc[2] = static_cast<std::uint8_t>(std::lround(base.b + (kLineColour.b - base.b) * a));
+        std::uint8_t* pg = &out.grey.px[i * 4];
+        auto gv = static_cast<std::uint8_t>(std::lround(gbase + (greyLine - gbase) * a));
+        pg[0] = pg[1] = pg[2] = gv;
+        if (s.kind[i] == PixelKind::Zone) {
+            const int zi = s.zoneOf[i];
+            std::uint32_t v = PngUtility::ZoneCode(uidOf[zi], sketchOf[s.zones[zi].colour]);
+            std::uint8_t* pz = &out.zone.px[i * 4];
+            pz[0] = v & 255;
+            pz[1] = (v >> 8) & 255;
+            pz[2] = (v >> 16) & 255;
+        }
+    }
+    return out;
+}
+
+LevelPictures MakeLevelFromFile(const fs::path& input, const std::string& id, const MakeOptions& options) {
+    RequireValidId(id, "level id");
+    LoadOptions lo;
+    lo.longSide = options.size;
+    if (input.extension() == ".json") {
+        std::string text = ReadFileText(input);
+        Json::Json recipe;
+        try {
+            recipe = Json::Json::parse(text);
+        } catch (const std::exception& e) {
+            throw BuildError(input.string() + " is not a JSON recipe: " + e.what());
+        }
+        ComposeContext ctx{options.emojiDir};
+        Image img = RasteriseSvg(ComposeSvg(recipe, ctx), lo, input.string());
+        return MakeLevel(img, id, options, true);
+    }
+    Image img = LoadImageFile(input, lo);
+    return MakeLevel(img, id, options, IsSvgPath(input));
+}
+
+LevelFiles EncodeLevel(const LevelPictures& level, int jpegQuality) {
+    LevelFiles f;
+    f.colourJpg = EncodeJpeg(level.colour, jpegQuality);
+    f.greyJpg = EncodeJpeg(level.grey, jpegQuality);
+    f.zonePng = EncodePng(level.zone, false);
+    f.markJson = level.mark.ToJson();
+    return f;
+}
+
+void WriteLevelFolder(const LevelFiles& files, const std::string& id, const fs::path& dir) {
+    RequireValidId(id, "level id");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) throw BuildError("cannot create " + dir.string() + ": " + ec.message());
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    fs::path tmp = dir / ("." + id + ".tmp" + std::to_string(rng() % 1000000000));
+    fs::path target = dir / id;
+    try {
+        fs::create_directories(tmp);
+        WriteFileAtomic(tmp / ColourFileName(id), files.colourJpg);
+        WriteFileAtomic(tmp / GreyFileName(id), files.greyJpg);
+        WriteFileAtomic(tmp / ZoneFileName(id), files.zonePng);
+        WriteFileAtomic(tmp / MarkFileName(id), files.markJson);
+        fs::path old = dir / ("." + id + ".old" + std::to_string(rng() % 1000000000));
+        if (fs::exists(target)) fs::rename(target, old);
+        fs::rename(tmp, target);
+        fs::remove_all(old, ec);
+    } catch (const fs::filesystem_error& e) {
+        fs::remove_all(tmp, ec);
+        throw BuildError("cannot write " + target.string() + ": " + e.code().message());
+    } catch (...) {
+        fs::remove_all(tmp, ec);
+        throw;
+    }
+}
+
+Image MakeThumbnail(const Image& grey, const Image& colour, int side, bool coloured) {
+    const Image& src = coloured ? colour : grey;
+    // Letterbox on white so the whole picture shows in the square cell.
+    double s = static_cast<double>(side) / std::max(src.width, src.height);
+    int w = std::max(1, static_cast<int>(std::lround(src.width * s)));
+    int h = std::max(1, static_cast<int>(std::lround(src.height * s)));
+    Image small = Resize(src, w, h);
+    if (!coloured) {
+        // Lines thin out when shrunk: darken them back towards the line colour.
+        for (std::size_t i = 0; i < small.px.size(); i += 4) {
+            float v = small.px[i] / 255.0f;
+            v = std::pow(v, 1.6f);
+            auto g = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            small.px[i] = small.px[i + 1] = small.px[i + 2] = g;
+        }
+    }
+    Image out(side, side, kBackgroundColour);
+    int ox = (side - w) / 2, oy = (side - h) / 2;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = small.At(x, y);
+            std::uint8_t* o = out.At(ox + x, oy + y);
+            o[0] = p[0], o[1] = p[1], o[2] = p[2], o[3] = 255;
+        }
+    return out;
+}
+
+}  // namespace Quorvel::LevelBuilder

@@ -1,0 +1,70 @@
+#pragma once
+// One picture turned into a level: numbered palette, zone ids, the colour, grey and zone pictures
+// and the mark file, all in memory until they are written together.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Quantize.h"
+#include "Raster.h"
+#include "Segment.h"
+#include "paint/model/PaintMarkData.h"
+
+namespace Quorvel::LevelBuilder {
+
+struct MakeOptions {
+    int size = 2048;  // long side in pixels
+    QuantizeOptions quantize;
+    SegmentOptions segment;
+    int jpegQuality = 90;
+    // -1: decide from the input (drawings get no speckle filter and keep their dark details as ink).
+    int photo = -1;
+    // Where composed pictures (JSON recipes) find their emoji.
+    std::filesystem::path emojiDir;
+};
+
+inline constexpr Rgb kLineColour{58, 60, 70};
+inline constexpr Rgb kBackgroundColour{255, 255, 255};
+
+struct LevelPictures {
+    std::string id;
+    int width = 0, height = 0;
+    GamePlay::PaintMarkData mark;
+    Image colour;  // flat palette colours with the line art
+    Image grey;    // light greys that keep the shapes, with the line art
+    Image zone;    // v = 3000 uid + 10 colour index in R + 256 G + 65536 B, 0 off the zones
+    SegmentStats stats;
+};
+
+struct LevelFiles {
+    std::vector<std::uint8_t> colourJpg, greyJpg, zonePng;
+    std::string markJson;
+};
+
+// The id rule for everything that becomes a file or URL name: letters, digits, '_' and '-',
+// 1 to 64 characters.
+bool IsValidId(const std::string& id);
+void RequireValidId(const std::string& id, const std::string& what = "id");
+
+LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOptions& options,
+                        bool isDrawing);
+// Loads (PNG, JPEG or SVG), then MakeLevel.
+LevelPictures MakeLevelFromFile(const std::filesystem::path& input, const std::string& id,
+                                const MakeOptions& options);
+LevelFiles EncodeLevel(const LevelPictures& level, int jpegQuality);
+
+// Names of the four files inside the level folder.
+std::string ColourFileName(const std::string& id);
+std::string GreyFileName(const std::string& id);
+std::string ZoneFileName(const std::string& id);
+std::string MarkFileName(const std::string& id);
+
+// Writes <dir>/<id>/ with the four files; a folder left from an earlier run is replaced whole, and
+// nothing is left behind when a write fails.
+void WriteLevelFolder(const LevelFiles& files, const std::string& id, const std::filesystem::path& dir);
+
+// Catalogue thumbnail: the picture as the gallery shows it before it is painted.
+Image MakeThumbnail(const Image& grey, const Image& colour, int side, bool coloured);
+
+}  // namespace Quorvel::LevelBuilder

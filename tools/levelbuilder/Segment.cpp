@@ -1,0 +1,550 @@
+#include "Segment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <queue>
+
+#include "Distance.h"
+
+namespace Quorvel::LevelBuilder {
+namespace {
+
+constexpr std::int32_t kBg = -1;
+constexpr std::int32_t kInk = -2;
+constexpr std::int32_t kUnseen = -3;
+
+struct Labels {
+    int width = 0, height = 0;
+    std::vector<std::int32_t> id;      // region id per pixel, or kBg / kInk
+    std::vector<std::int32_t> colour;  // palette index per region id
+    int Count() const { return static_cast<int>(colour.size()); }
+};
+
+// 4-connected components of equal keys; negative keys are copied through as they are.
+Labels Components(const std::vector<std::int32_t>& key, int w, int h) {
+    Labels out;
+    out.width = w, out.height = h;
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    out.id.assign(n, kUnseen);
+    std::vector<std::int32_t> stack;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (out.id[i] != kUnseen) continue;
+        const std::int32_t k = key[i];
+        if (k < 0) {
+            out.id[i] = k;
+            continue;
+        }
+        const std::int32_t rid = out.Count();
+        out.colour.push_back(k);
+        out.id[i] = rid;
+        stack.push_back(static_cast<std::int32_t>(i));
+        while (!stack.empty()) {
+            const std::int32_t p = stack.back();
+            stack.pop_back();
+            const int x = p % w, y = p / w;
+            auto visit = [&](std::int32_t q) {
+                if (out.id[q] == kUnseen && key[q] == k) {
+                    out.id[q] = rid;
+                    stack.push_back(q);
+                }
+            };
+            if (x > 0) visit(p - 1);
+            if (x + 1 < w) visit(p + 1);
+            if (y > 0) visit(p - w);
+            if (y + 1 < h) visit(p + w);
+        }
+    }
+    return out;
+}
+
+// Keys that keep regions apart even when they share a colour.
+std::vector<std::int32_t> RegionKeys(const Labels& l) { return l.id; }
+
+// Region adjacency with shared border lengths, merged by union-find.
+class RegionGraph {
+public:
+    RegionGraph(const Labels& l, const std::vector<Lab>& paletteLab) : palette_(paletteLab) {
+        const int n = l.Count();
+        parent_.resize(n);
+        std::iota(parent_.begin(), parent_.end(), 0);
+        area_.assign(n, 0);
+        colour_ = l.colour;
+        fate_.assign(n, Fate::Alive);
+        adj_.resize(n);
+        std::vector<std::uint64_t> pairs;
+        const int w = l.width, h = l.height;
+        for (int y = 0; y < h; ++y) {
+            const std::int32_t* row = &l.id[static_cast<std::size_t>(y) * w];
+            for (int x = 0; x < w; ++x) {
+                const std::int32_t a = row[x];
+                if (a < 0) continue;
+                area_[a]++;
+                if (x + 1 < w && row[x + 1] >= 0 && row[x + 1] != a) pairs.push_back(PairKey(a, row[x + 1]));
+                if (y + 1 < h && row[x + w] >= 0 && row[x + w] != a) pairs.push_back(PairKey(a, row[x + w]));
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
+        for (std::size_t i = 0; i < pairs.size();) {
+            std::size_t j = i;
+            while (j < pairs.size() && pairs[j] == pairs[i]) ++j;
+            const auto a = static_cast<std::int32_t>(pairs[i] >> 32), b = static_cast<std::int32_t>(pairs[i] & 0xFFFFFFFFu);
+            const auto len = static_cast<std::int32_t>(j - i);
+            adj_[a].push_back({b, len});
+            adj_[b].push_back({a, len});
+            i = j;
+        }
+        live_ = n;
+    }
+
+    enum class Fate : std::uint8_t { Alive, Merged, Ink, Dropped };
+
+    int Live() const { return live_; }
+    std::int64_t Area(int r) const { return area_[r]; }
+    int Colour(int r) const { return colour_[r]; }
+    bool Alive(int r) const { return fate_[r] == Fate::Alive; }
+
+    int Find(int x) {
+        while (parent_[x] != x) {
+            parent_[x] = parent_[parent_[x]];
+            x = parent_[x];
+        }
+        return x;
+    }
+
+    // The live neighbours of a live region with their border lengths.
+    const std::vector<std::pair<std::int32_t, std::int32_t>>& Neighbours(int r) {
+        auto& list = adj_[r];
+        for (auto& e : list) e.first = Find(e.first);
+        std::sort(list.begin(), list.end());
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < list.size();) {
+            std::size_t j = i;
+            std::int32_t sum = 0;
+            while (j < list.size() && list[j].first == list[i].first) sum += list[j++].second;
+            const std::int32_t nb = list[i].first;
+            if (nb != r && fate_[nb] == Fate::Alive) list[out++] = {nb, sum};
+            i = j;
+        }
+        list.resize(out);
+        return list;
+    }
+
+    // The neighbour a region should melt into: the longest border for specks and strips, the
+    // closest colour among the long borders otherwise. -1 when it has no live neighbour.
+    int BestNeighbour(int r, bool byBorderOnly, const std::vector<std::uint8_t>* avoid = nullptr) {
+        const auto& nb = Neighbours(r);
+        if (nb.empty()) return -1;
+        auto pick = [&](bool skipAvoided) {
+            std::int32_t maxB = 0;
+            for (auto& [n, b] : nb)
+                if (!(skipAvoided && (*avoid)[n])) maxB = std::max(maxB, b);
+            if (maxB == 0) return -1;
+            int best = -1;
+            float bestD = 1e9f;
+            std::int32_t bestB = 0;
+            for (auto& [n, b] : nb) {
+                if (skipAvoided && (*avoid)[n]) continue;
+                if (byBorderOnly) {
+                    if (b > bestB) best = n, bestB = b;
+                    continue;
+                }
+                if (b * 10 < maxB * 3) continue;
+                float d = LabDistance(palette_[colour_[r]], palette_[colour_[n]]);
+                if (d < bestD - 1e-6f || (std::abs(d - bestD) <= 1e-6f && b > bestB)) best = n, bestD = d, bestB = b;
+            }
+            return best;
+        };
+        if (avoid != nullptr) {
+            int b = pick(true);
+            if (b >= 0) return b;
+        }
+        return pick(false);
+    }
+
+    void Merge(int r, int into) {
+        parent_[r] = into;
+        fate_[r] = Fate::Merged;
+        area_[into] += area_[r];
+        auto& dst = adj_[into];
+        for (auto& e : adj_[r])
+            if (e.first != into) dst.push_back(e);
+        std::vector<std::pair<std::int32_t, std::int32_t>>().swap(adj_[r]);
+        if (dst.size() > 64) Neighbours(into);
+        --live_;
+    }
+
+    void Retire(int r, Fate fate) {
+        fate_[r] = fate;
+        std::vector<std::pair<std::int32_t, std::int32_t>>().swap(adj_[r]);
+        --live_;
+    }
+
+    // Back to a pixel map: merged regions take their root's id, inked ones kInk, dropped kBg.
+    Labels Apply(const Labels& l) {
+        std::vector<std::int32_t> remap(parent_.size(), kBg);
+        Labels out;
+        out.width = l.width, out.height = l.height;
+        for (std::size_t r = 0; r < parent_.size(); ++r) {
+            int root = Find(static_cast<int>(r));
+            if (static_cast<std::size_t>(root) != r) continue;
+            if (fate_[r] == Fate::Alive) {
+                remap[r] = out.Count();
+                out.colour.push_back(colour_[r]);
+            } else {
+                remap[r] = fate_[r] == Fate::Ink ? kInk : kBg;
+            }
+        }
+        out.id.resize(l.id.size());
+        for (std::size_t i = 0; i < l.id.size(); ++i) {
+            std::int32_t v = l.id[i];
+            out.id[i] = v >= 0 ? remap[Find(v)] : v;
+        }
+        return out;
+    }
+
+private:
+    static std::uint64_t PairKey(std::int32_t a, std::int32_t b) {
+        if (a > b) std::swap(a, b);
+        return (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b);
+    }
+
+    const std::vector<Lab>& palette_;
+    std::vector<std::int32_t> parent_;
+    std::vector<std::int64_t> area_;
+    std::vector<std::int32_t> colour_;
+    std::vector<Fate> fate_;
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> adj_;
+    int live_ = 0;
+};
+
+struct Context {
+    const SegmentOptions& opt;
+    const std::vector<Lab>& lab;
+    int minArea;
+    int minDiameter;
+    SegmentStats& stats;
+
+    bool Dark(int colour) const { return opt.inkDetails && lab[colour].L < opt.inkLightness; }
+};
+
+// A region that cannot stay: ink when it is a dark detail unlike its neighbour, else merged into
+// its best neighbour, else dropped to the background. Large regions are only ever merged (they go
+// when there are too many zones), and a large one without neighbours stays.
+void Dispose(RegionGraph& g, Context& c, int r, bool strip, const std::vector<std::uint8_t>* avoid = nullptr) {
+    const bool small = strip || g.Area(r) < c.minArea;
+    const bool speck = g.Area(r) * 4 < c.minArea;
+    int best = g.BestNeighbour(r, strip || speck, avoid);
+    if (small && c.Dark(g.Colour(r)) &&
+        (best < 0 || LabDistance(c.lab[g.Colour(r)], c.lab[g.Colour(best)]) > 0.12f)) {
+        g.Retire(r, RegionGraph::Fate::Ink);
+        c.stats.inked++;
+    } else if (best >= 0) {
+        g.Merge(r, best);
+        c.stats.mergedAway++;
+    } else if (small) {
+        g.Retire(r, RegionGraph::Fate::Dropped);
+        c.stats.mergedAway++;
+    }
+}
+
+// Smallest first, until every region reaches the minimum area and there are at most maxZones.
+Labels MergeSmall(const Labels& l, Context& c, int maxZones) {
+    RegionGraph g(l, c.lab);
+    using Item = std::pair<std::int64_t, int>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
+    for (int r = 0; r < l.Count(); ++r) heap.push({g.Area(r), r});
+    while (!heap.empty()) {
+        auto [a, r] = heap.top();
+        heap.pop();
+        if (!g.Alive(r) || g.Find(r) != r || g.Area(r) != a) continue;
+        if (a >= c.minArea && g.Live() <= maxZones) break;
+        Dispose(g, c, r, false);
+        if (!g.Alive(r)) {
+            // The region it went into has grown: queue it again with its new area.
+            int root = g.Find(r);
+            if (root != r && g.Alive(root)) heap.push({g.Area(root), root});
+        }
+    }
+    return g.Apply(l);
+}
+
+// Regions too narrow for a label once the line art is drawn.
+Labels RemoveThin(const Labels& l, Context& c, double needRadius) {
+    const int w = l.width, h = l.height;
+    const std::size_t n = l.id.size();
+    std::vector<std::uint8_t> border(n, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            std::int32_t a = l.id[i];
+            if (a < 0) continue;
+            if ((x > 0 && l.id[i - 1] != a) || (x + 1 < w && l.id[i + 1] != a) || (y > 0 && l.id[i - w] != a) ||
+                (y + 1 < h && l.id[i + w] != a))
+                border[i] = 1;
+        }
+    auto d2 = SquaredDistance(border, w, h, true);
+    std::vector<float> maxD2(l.Count(), 0.0f);
+    for (std::size_t i = 0; i < n; ++i)
+        if (l.id[i] >= 0) maxD2[l.id[i]] = std::max(maxD2[l.id[i]], d2[i]);
+    const float need2 = static_cast<float>(needRadius * needRadius);
+    std::vector<std::uint8_t> thin(l.Count(), 0);
+    std::vector<int> order;
+    for (int r = 0; r < l.Count(); ++r)
+        if (maxD2[r] < need2) thin[r] = 1, order.push_back(r);
+    if (order.empty()) return l;
+    RegionGraph g(l, c.lab);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return g.Area(a) < g.Area(b); });
+    for (int r : order)
+        if (g.Alive(r) && g.Find(r) == r) Dispose(g, c, r, true, &thin);
+    return g.Apply(l);
+}
+
+// Majority vote over a 5 x 5 window on the borders between zones; ink and background stay.
+void SmoothBorders(Labels& l, int passes) {
+    const int w = l.width, h = l.height;
+    std::vector<std::int32_t> next;
+    for (int pass = 0; pass < passes; ++pass) {
+        next = l.id;
+        std::size_t changed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::size_t i = static_cast<std::size_t>(y) * w + x;
+                std::int32_t a = l.id[i];
+                if (a < 0) continue;
+                bool edge = (x > 0 && l.id[i - 1] != a) || (x + 1 < w && l.id[i + 1] != a) ||
+                            (y > 0 && l.id[i - w] != a) || (y + 1 < h && l.id[i + w] != a);
+                if (!edge) continue;
+                std::int32_t cand[25];
+                int cnt[25];
+                int m = 0, own = 0;
+                for (int dy = -2; dy <= 2; ++dy) {
+                    int yy = y + dy;
+                    if (yy < 0 || yy >= h) continue;
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        int xx = x + dx;
+                        if (xx < 0 || xx >= w) continue;
+                        std::int32_t v = l.id[static_cast<std::size_t>(yy) * w + xx];
+                        if (v < 0) continue;
+                        if (v == a) {
+                            ++own;
+                            continue;
+                        }
+                        int k = 0;
+                        while (k < m && cand[k] != v) ++k;
+                        if (k == m) cand[m] = v, cnt[m++] = 0;
+                        cnt[k]++;
+                    }
+                }
+                int best = -1, bestCnt = own;
+                for (int k = 0; k < m; ++k)
+                    if (cnt[k] > bestCnt) best = k, bestCnt = cnt[k];
+                if (best >= 0) {
+                    next[i] = cand[best];
+                    ++changed;
+                }
+            }
+        l.id.swap(next);
+        if (changed == 0) break;
+    }
+}
+
+Labels Relabel(const Labels& l) {
+    // Regions that were cut in two by smoothing become separate regions.
+    Labels c = Components(RegionKeys(l), l.width, l.height);
+    for (auto& col : c.colour) col = l.colour[col];
+    return c;
+}
+
+}  // namespace
+
+int DefaultMinArea(int width, int height) {
+    return std::max(24, static_cast<int>(std::lround(static_cast<double>(width) * height * 1.1e-4)));
+}
+
+int DefaultMinDiameter(int width, int height) {
+    return std::max(6, static_cast<int>(std::lround(std::max(width, height) * 0.0085)));
+}
+
+void ModeFilter(std::vector<std::uint16_t>& index, int w, int h, int passes) {
+    std::vector<std::uint16_t> next;
+    for (int pass = 0; pass < passes; ++pass) {
+        next = index;
+        std::size_t changed = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::size_t i = static_cast<std::size_t>(y) * w + x;
+                std::uint16_t a = index[i];
+                bool edge = (x > 0 && index[i - 1] != a) || (x + 1 < w && index[i + 1] != a) ||
+                            (y > 0 && index[i - w] != a) || (y + 1 < h && index[i + w] != a);
+                if (!edge) continue;
+                std::uint16_t cand[25];
+                int cnt[25];
+                int m = 0;
+                for (int dy = -2; dy <= 2; ++dy) {
+                    int yy = y + dy;
+                    if (yy < 0 || yy >= h) continue;
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        int xx = x + dx;
+                        if (xx < 0 || xx >= w) continue;
+                        std::uint16_t v = index[static_cast<std::size_t>(yy) * w + xx];
+                        int k = 0;
+                        while (k < m && cand[k] != v) ++k;
+                        if (k == m) cand[m] = v, cnt[m++] = 0;
+                        cnt[k]++;
+                    }
+                }
+                int best = 0;
+                for (int k = 1; k < m; ++k)
+                    if (cnt[k] > cnt[best]) best = k;
+                int own = 0;
+                for (int k = 0; k < m; ++k)
+                    if (cand[k] == a) own = cnt[k];
+                if (cand[best] != a && cnt[best] > own) {
+                    next[i] = cand[best];
+                    ++changed;
+                }
+            }
+        index.swap(next);
+        if (changed == 0) break;
+    }
+}
+
+Segmentation Segment(const Quantized& q, int w, int h, const SegmentOptions& options, SegmentStats* statsOut) {
+    if (w <= 0 || h <= 0 || q.index.size() != static_cast<std::size_t>(w) * h)
+        throw BuildError("internal: index map does not match the picture size");
+    SegmentStats stats;
+    std::vector<Lab> lab;
+    for (const Rgb& c : q.palette) lab.push_back(ToOklab(c));
+    Context c{options, lab, options.minArea > 0 ? options.minArea : DefaultMinArea(w, h),
+              options.minDiameter > 0 ? options.minDiameter : DefaultMinDiameter(w, h), stats};
+    const std::size_t n = static_cast<std::size_t>(w) * h;
+    const double lineR = std::max(0.0, (options.lineWidth - 2.0) / 2.0);
+
+    std::vector<std::uint16_t> index = q.index;
+    if (options.denoisePasses > 0) ModeFilter(index, w, h, options.denoisePasses);
+    std::vector<std::int32_t> key(n);
+    std::vector<std::uint8_t> inkEntry(q.palette.size(), 0);
+    if (options.inkColour) {
+        Lab inkLab = ToOklab(*options.inkColour);
+        for (std::size_t k = 0; k < lab.size(); ++k) inkEntry[k] = LabDistance(lab[k], inkLab) < 0.02f;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        key[i] = index[i] == kBackgroundIndex ? kBg : inkEntry[index[i]] ? kInk : index[i];
+    std::vector<std::uint16_t>().swap(index);
+
+    Labels l = Components(key, w, h);
+    stats.initialRegions = l.Count();
+    // Leave room for the zones that the line art will cut in two.
+    const int mergeTarget = std::max(1, static_cast<int>(options.maxZones * 0.96));
+    l = MergeSmall(l, c, mergeTarget);
+    if (options.smoothPasses > 0) {
+        SmoothBorders(l, options.smoothPasses);
+        l = Relabel(l);
+        l = MergeSmall(l, c, mergeTarget);
+    }
+    l = RemoveThin(l, c, c.minDiameter / 2.0 + lineR);
+
+    Segmentation s;
+    s.width = w, s.height = h;
+    s.palette = q.palette;
+    s.kind.assign(n, PixelKind::Zone);
+    s.under.assign(n, -1);
+    s.ink.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int32_t v = l.id[i];
+        if (v >= 0) {
+            s.under[i] = l.colour[v];
+        } else if (v == kInk) {
+            s.kind[i] = PixelKind::Line;
+            s.ink[i] = 1;
+            s.under[i] = key[i];
+        } else {
+            s.kind[i] = PixelKind::Background;
+        }
+    }
+
+    // Line art on every border between two zones and between a zone and the background.
+    {
+        std::vector<std::uint8_t> border(n, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::size_t i = static_cast<std::size_t>(y) * w + x;
+                std::int32_t a = l.id[i];
+                if (a == kInk) continue;
+                auto differs = [&](std::size_t j) {
+                    std::int32_t b = l.id[j];
+                    return b != kInk && b != a;
+                };
+                if ((x > 0 && differs(i - 1)) || (x + 1 < w && differs(i + 1)) || (y > 0 && differs(i - w)) ||
+                    (y + 1 < h && differs(i + w)))
+                    border[i] = 1;
+            }
+        auto d2 = SquaredDistance(border, w, h, false);
+        const float r2 = static_cast<float>(lineR * lineR) + 1e-3f;
+        for (std::size_t i = 0; i < n; ++i)
+            if (d2[i] <= r2 && s.kind[i] != PixelKind::Line) s.kind[i] = PixelKind::Line;
+    }
+
+    // Zones are what is left of each region; a region cut by the line art gives several zones,
+    // crumbs too small to paint become line art.
+    std::vector<std::int32_t> zkey(n);
+    for (std::size_t i = 0; i < n; ++i) zkey[i] = s.kind[i] == PixelKind::Zone ? l.id[i] : kBg;
+    Labels z = Components(zkey, w, h);
+    for (auto& col : z.colour) col = l.colour[col];
+    std::vector<std::uint8_t> outside(n);
+    for (std::size_t i = 0; i < n; ++i) outside[i] = z.id[i] < 0;
+    auto d2 = SquaredDistance(outside, w, h, true);
+
+    const int count = z.Count();
+    std::vector<double> sx(count, 0), sy(count, 0);
+    std::vector<int> area(count, 0);
+    std::vector<float> best(count, -1.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::int32_t v = z.id[static_cast<std::size_t>(y) * w + x];
+            if (v < 0) continue;
+            sx[v] += x, sy[v] += y, area[v]++;
+            best[v] = std::max(best[v], d2[static_cast<std::size_t>(y) * w + x]);
+        }
+    // Anchor: the farthest pixel from the border; among equals the one nearest the zone's middle.
+    std::vector<double> tie(count, 1e300);
+    std::vector<int> ax(count, 0), ay(count, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            std::int32_t v = z.id[i];
+            if (v < 0 || d2[i] < best[v]) continue;
+            double cx = sx[v] / area[v], cy = sy[v] / area[v];
+            double t = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (t < tie[v]) tie[v] = t, ax[v] = x, ay[v] = y;
+        }
+
+    std::vector<std::int32_t> zoneIndex(count, -1);
+    for (int v = 0; v < count; ++v) {
+        int diameter = static_cast<int>(std::lround(2.0 * std::sqrt(best[v])));
+        if (area[v] * 3 < c.minArea || diameter * 2 < c.minDiameter) {
+            stats.fragmentsDropped++;
+            continue;
+        }
+        zoneIndex[v] = static_cast<std::int32_t>(s.zones.size());
+        s.zones.push_back({z.colour[v], ax[v], ay[v], diameter, area[v]});
+    }
+    s.zoneOf.assign(n, -1);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int32_t v = z.id[i];
+        if (v < 0) continue;
+        if (zoneIndex[v] < 0) {
+            s.kind[i] = PixelKind::Line;
+        } else {
+            s.zoneOf[i] = zoneIndex[v];
+        }
+    }
+    if (s.zones.empty())
+        throw BuildError("the picture is too small or too plain: no zone of at least " + std::to_string(c.minArea) +
+                         " pixels and a label diameter of " + std::to_string(c.minDiameter) + " fits");
+    if (statsOut != nullptr) *statsOut = stats;
+    return s;
+}
+
+}  // namespace Quorvel::LevelBuilder
