@@ -23,14 +23,14 @@ Args::Args(const std::vector<std::string>& args, const std::vector<std::string>&
                 value = name.substr(eq + 1);
                 name = name.substr(0, eq);
             } else if (std::find(flags.begin(), flags.end(), name) == flags.end()) {
-                if (i + 1 >= args.size()) throw BuildError("option --" + name + " needs a value");
+                if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
                 value = args[++i];
             } else {
                 value = "1";
             }
             values_[name] = value;
         } else if (a == "-o") {
-            if (i + 1 >= args.size()) throw BuildError("option -o needs a value");
+            if (i + 1 >= args.size()) throw UsageError("option -o needs a value");
             values_["o"] = args[++i];
         } else {
             positional_.push_back(a);
@@ -52,7 +52,7 @@ int Args::GetInt(const std::string& name, int fallback) const {
         if (used == it->second.size()) return v;
     } catch (const std::exception&) {
     }
-    throw BuildError("option --" + name + " needs a whole number, not \"" + it->second + "\"");
+    throw UsageError("option --" + name + " needs a whole number, not \"" + it->second + "\"");
 }
 
 double Args::GetDouble(const std::string& name, double fallback) const {
@@ -64,7 +64,7 @@ double Args::GetDouble(const std::string& name, double fallback) const {
         if (used == it->second.size()) return v;
     } catch (const std::exception&) {
     }
-    throw BuildError("option --" + name + " needs a number, not \"" + it->second + "\"");
+    throw UsageError("option --" + name + " needs a number, not \"" + it->second + "\"");
 }
 
 std::vector<std::string> Args::Unknown(const std::vector<std::string>& known) const {
@@ -75,10 +75,6 @@ std::vector<std::string> Args::Unknown(const std::vector<std::string>& known) co
 }
 
 namespace {
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 const char* kUsage =
     "usage: quorvel-levelbuilder COMMAND ...\n"

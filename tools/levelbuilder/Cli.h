@@ -2,12 +2,19 @@
 // The command line of quorvel-levelbuilder: one sub-command a run, clear errors, exit codes
 // (0 done, 1 the input or the result has problems, 2 the command line is wrong).
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace Quorvel::LevelBuilder {
 
 int RunCommandLine(const std::vector<std::string>& args);
+
+// A wrong command line (exit code 2), as opposed to a problem with the input (BuildError, 1).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // "--name value" and "--flag" options around positional arguments.
 class Args {

@@ -196,6 +196,10 @@ Image LoadImageFile(const fs::path& path, const LoadOptions& options) {
     if (!fs::is_regular_file(path, ec)) throw BuildError("cannot read " + path.string() + ": no such file");
     if (IsSvgPath(path)) return RasteriseSvg(ReadFileText(path), options, path.string());
     Image img = DecodeImageBytes(ReadFileBytes(path), path.string());
+    if (std::max(img.width, img.height) < kMinRasterSide || std::min(img.width, img.height) < 16)
+        throw BuildError(path.string() + " is too small (" + std::to_string(img.width) + " x " +
+                         std::to_string(img.height) + "): a picture needs at least " + std::to_string(kMinRasterSide) +
+                         " pixels on its long side and 16 on its short side");
     if (options.longSide > 0 && std::max(img.width, img.height) != options.longSide)
         img = ResizeLongSide(img, options.longSide);
     return img;

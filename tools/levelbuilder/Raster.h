@@ -43,6 +43,9 @@ struct LoadOptions {
     bool crispSvg = true;
 };
 
+// Smaller raster inputs hold too little to enlarge into a picture with zones.
+inline constexpr int kMinRasterSide = 64;
+
 bool IsSvgPath(const std::filesystem::path& path);
 // Throws BuildError naming the file when it cannot be read or decoded.
 Image LoadImageFile(const std::filesystem::path& path, const LoadOptions& options);

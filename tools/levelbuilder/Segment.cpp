@@ -437,13 +437,16 @@ Segmentation Segment(const Quantized& q, int w, int h, const SegmentOptions& opt
     stats.initialRegions = l.Count();
     // Leave room for the zones that the line art will cut in two.
     const int mergeTarget = std::max(1, static_cast<int>(options.maxZones * 0.96));
+    const double needRadius = c.minDiameter / 2.0 + lineR;
     l = MergeSmall(l, c, mergeTarget);
+    // Thin dark strokes become ink before smoothing, which would otherwise wear them through.
+    l = RemoveThin(l, c, needRadius);
     if (options.smoothPasses > 0) {
         SmoothBorders(l, options.smoothPasses);
         l = Relabel(l);
         l = MergeSmall(l, c, mergeTarget);
+        l = RemoveThin(l, c, needRadius);
     }
-    l = RemoveThin(l, c, c.minDiameter / 2.0 + lineR);
 
     Segmentation s;
     s.width = w, s.height = h;
