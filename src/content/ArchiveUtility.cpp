@@ -1,0 +1,235 @@
+#include "content/ArchiveUtility.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include "content/ArchiveCrypto.h"
+#include "content/AtomicFile.h"
+#include "content/IdRule.h"
+#include "engine/Log.h"
+#include "frame/RuntimeDef.h"
+
+namespace fs = std::filesystem;
+
+namespace Quorvel::Utility {
+namespace {
+
+std::mutex& HandlerMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void(const std::string&)>& DiskWarningHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
+bool EnsureDir(const std::string& dir, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    fs::create_directories(dir, ec);
+    if (ec && !fs::is_directory(dir)) {
+        error = "cannot create " + dir + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Creates `dir` and writes `data` to dir/name atomically.
+bool WriteInto(const std::string& dir, const std::string& name, std::string_view data,
+               std::string& error) {
+    if (!EnsureDir(dir, error)) return false;
+    return WriteFileAtomic(fs::path(dir) / name, data, &error);
+}
+
+std::string_view AsText(const ArchiveUtility::Bytes& b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+}  // namespace
+
+bool ArchiveUtility::SaveText(std::string_view json, const std::string& dir,
+                              const std::string& archive, bool encryp) {
+    std::string stored;
+    if (encryp) {
+        auto cipher = DESEncryption(json, RuntimeDef::ArchivePassword());
+        if (!cipher) return false;
+        stored = std::move(*cipher);
+    } else {
+        stored = std::string(json);
+    }
+    std::string error;
+    if (!WriteInto(dir, archive, stored, error)) {
+        Engine::LogWarning("[ArchiveUtility] SaveArchive failed. e = " + error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> ArchiveUtility::LoadText(const std::string& path, bool encryp) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    auto bytes = LoadBytes(path);
+    if (!bytes) return std::nullopt;
+    std::string_view text = AsText(*bytes);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    if (!encryp) return std::string(text);
+    return DESDecryption(text, RuntimeDef::ArchivePassword());
+}
+
+bool ArchiveUtility::SaveStringFile(const std::string& dir, const std::string& archive,
+                                    std::string_view data) {
+    std::string error;
+    return WriteInto(dir, archive, data, error);
+}
+
+std::string ArchiveUtility::LoadStringFile(const std::string& path) {
+    auto text = LoadText(path, false);
+    return text ? std::move(*text) : std::string();
+}
+
+bool ArchiveUtility::SavePng(const Bytes& itemBGBytes, const std::string& dir,
+                             const std::string& file) {
+    if (itemBGBytes.empty()) return false;
+    std::string error;
+    if (!WriteInto(dir, file, AsText(itemBGBytes), error)) {
+        Engine::LogWarning("[ArchiveUtility] SavePng, e = " + error);
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveUtility::SaveZip(const Bytes& bytes, const std::string& dir,
+                             const std::string& zipPath) {
+    std::string error;
+    if (!WriteInto(dir, zipPath, AsText(bytes), error)) {
+        Engine::LogError("[ArchiveUtility] SaveZip failed. e = " + error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<ArchiveUtility::Bytes> ArchiveUtility::LoadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    Bytes out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return out;
+}
+
+bool ArchiveUtility::DelArchive(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::is_symlink(path, ec))
+        return true;
+    return fs::remove(path, ec) && !ec;
+}
+
+bool ArchiveUtility::DelDir(const std::string& dir) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(dir, ec))) return true;
+    fs::remove_all(dir, ec);
+    if (ec) {
+        Engine::LogWarning("[ArchiveUtility] DelDir e = " + dir + ": " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+bool ArchiveUtility::MoveFile(const std::string& src, const std::string& destDir,
+                              const std::string& destFile) {
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec)) return false;
+    std::string error;
+    if (!EnsureDir(destDir, error)) {
+        Engine::LogWarning("[ArchiveUtility] TryMoveFile e = " + error);
+        return false;
+    }
+    fs::path target = fs::path(destDir) / destFile;
+    // rename replaces the target in one step; across file systems fall back to copy and rename.
+    fs::rename(src, target, ec);
+    if (!ec) return true;
+    if (ec == std::errc::cross_device_link) {
+        auto bytes = LoadBytes(src);
+        if (bytes && WriteFileAtomic(target, AsText(*bytes), &error)) {
+            fs::remove(src, ec);
+            return true;
+        }
+    } else {
+        error = ec.message();
+    }
+    Engine::LogWarning("[ArchiveUtility] TryMoveFile e = " + src + " -> " + target.string() + ": " +
+                       error);
+    return false;
+}
+
+std::optional<std::string> ArchiveUtility::MD5(std::string_view input) {
+    if (input.empty()) return std::nullopt;
+    return ArchiveCrypto::Md5Hex(input);
+}
+
+std::optional<std::string> ArchiveUtility::DESEncryption(std::string_view input,
+                                                         std::string_view key) {
+    auto k = ArchiveCrypto::DeriveKeyIv(key);
+    auto cipher = ArchiveCrypto::DesCbcEncrypt(input, k);
+    if (!cipher) {
+        Engine::LogError("[ArchiveUtility] DES encryption is not available");
+        return std::nullopt;
+    }
+    return ArchiveCrypto::Base64Encode(AsText(*cipher));
+}
+
+std::optional<std::string> ArchiveUtility::DESDecryption(std::string_view input,
+                                                         std::string_view key) {
+    auto cipher = ArchiveCrypto::Base64Decode(input);
+    if (!cipher) return std::nullopt;
+    auto k = ArchiveCrypto::DeriveKeyIv(key);
+    auto plain = ArchiveCrypto::DesCbcDecrypt(AsText(*cipher), k);
+    if (!plain) return std::nullopt;
+    return std::string(AsText(*plain));
+}
+
+bool ArchiveUtility::DecompressZip(const std::string& input, const std::string& output,
+                                   const std::optional<std::string>& pw,
+                                   const UnzipLimits& limits) {
+    UnzipResult r = UnzipToDirectory(input, output, pw, limits);
+    if (!r) Engine::LogWarning("[ArchiveUtility] DecompressZip e = " + r.error);
+    return r.ok;
+}
+
+std::string ArchiveUtility::LevelDataUrl(const std::string& level) {
+    if (!IdRule::IsValid(level)) {
+        Engine::LogWarning("[ArchiveUtility] LevelDataUrl: refused level id \"" + level + "\"");
+        return {};
+    }
+    return RuntimeDef::LevelUrl() + level + "/" + level + ".pdf";
+}
+
+std::string ArchiveUtility::LevelJpgUrl(const std::string& level) {
+    if (!IdRule::IsValid(level)) {
+        Engine::LogWarning("[ArchiveUtility] LevelJpgUrl: refused level id \"" + level + "\"");
+        return {};
+    }
+    return RuntimeDef::LevelUrl() + level + "/" + level + ".jpg";
+}
+
+void ArchiveUtility::SetDiskWarningHandler(std::function<void(const std::string&)> handler) {
+    std::lock_guard lock(HandlerMutex());
+    DiskWarningHandler() = std::move(handler);
+}
+
+void ArchiveUtility::RaiseDiskWarning(const std::string& path) {
+    Engine::LogWarning("[ArchiveUtility] cannot save " + path);
+    std::function<void(const std::string&)> handler;
+    {
+        std::lock_guard lock(HandlerMutex());
+        handler = DiskWarningHandler();
+    }
+    if (handler) handler(path);
+}
+
+void ArchiveUtility::LogJsonFailure(const char* what) {
+    Engine::LogWarning(std::string("[ArchiveUtility] cannot make JSON: ") + what);
+}
+
+}  // namespace Quorvel::Utility

@@ -1,0 +1,116 @@
+#include "content/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#define QUORVEL_HAVE_FSYNC 1
+#endif
+
+namespace Quorvel::Utility {
+namespace {
+
+std::string Suffix() {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    return ".tmp" + std::to_string(seed) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error != nullptr) *error = text;
+}
+
+}  // namespace
+
+bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* error) {
+    Abort();
+    target_ = target;
+    failed_ = false;
+    error_.clear();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp_ = target.parent_path() / ("." + target.filename().string() + Suffix());
+        // "x": never reuse a file that happens to exist under that name.
+        file_ = std::fopen(temp_.c_str(), "wbx");
+        if (file_ != nullptr) return true;
+        if (errno != EEXIST) break;
+    }
+    SetError(error, "cannot create " + temp_.string() + ": " + std::strerror(errno));
+    temp_.clear();
+    return false;
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+    if (file_ == nullptr || failed_) return false;
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size) {
+        failed_ = true;
+        error_ = "write to " + temp_.string() + " failed: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+    if (file_ == nullptr) {
+        SetError(error, "no file open");
+        return false;
+    }
+    bool ok = !failed_;
+    if (ok && std::fflush(file_) != 0) {
+        ok = false;
+        error_ = "flush of " + temp_.string() + " failed: " + std::strerror(errno);
+    }
+#ifdef QUORVEL_HAVE_FSYNC
+    if (ok && ::fsync(fileno(file_)) != 0) {
+        ok = false;
+        error_ = "sync of " + temp_.string() + " failed: " + std::strerror(errno);
+    }
+#endif
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        error_ = "close of " + temp_.string() + " failed: " + std::strerror(errno);
+    }
+    file_ = nullptr;
+    if (ok) {
+        std::error_code ec;
+        std::filesystem::rename(temp_, target_, ec);
+        if (ec) {
+            ok = false;
+            error_ = "rename to " + target_.string() + " failed: " + ec.message();
+        }
+    }
+    if (!ok) {
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+        SetError(error, error_);
+    }
+    temp_.clear();
+    return ok;
+}
+
+void AtomicFileWriter::Abort() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(temp_, ec);
+        temp_.clear();
+    }
+}
+
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view data,
+                     std::string* error) {
+    AtomicFileWriter w;
+    if (!w.Open(target, error)) return false;
+    if (!w.Write(data.data(), data.size())) {
+        w.Commit(error);  // reports the write error and removes the temporary file
+        return false;
+    }
+    return w.Commit(error);
+}
+
+}  // namespace Quorvel::Utility

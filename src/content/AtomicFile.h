@@ -1,0 +1,41 @@
+#pragma once
+// Files are replaced, never rewritten in place: the bytes go to a temporary file beside the target,
+// which is flushed to disk and then renamed over it. A failed or interrupted write leaves the
+// previous file as it was and no temporary file behind.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace Quorvel::Utility {
+
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter() { Abort(); }
+
+    // Starts a write of `target`; its directory must exist.
+    bool Open(const std::filesystem::path& target, std::string* error = nullptr);
+    bool Write(const void* data, std::size_t size);
+    // Flushes, closes and renames over the target. False (and the target untouched) on any failure.
+    bool Commit(std::string* error = nullptr);
+    // Drops the temporary file; the target stays as it was.
+    void Abort();
+
+    const std::filesystem::path& TempPath() const { return temp_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    bool failed_ = false;
+    std::string error_;
+};
+
+// Writes the whole file atomically. The directory must exist.
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view data,
+                     std::string* error = nullptr);
+
+}  // namespace Quorvel::Utility

@@ -1,0 +1,522 @@
+#include "content/Zip.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "content/AtomicFile.h"
+
+namespace fs = std::filesystem;
+
+namespace Quorvel::Utility {
+namespace {
+
+constexpr std::uint32_t kTypeMask = 0170000;
+constexpr std::uint32_t kTypeRegular = 0100000;
+constexpr std::uint32_t kTypeDirectory = 0040000;
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
+
+struct Entry {
+    zip_uint64_t index;
+    std::string name;
+    bool directory;
+    std::uint64_t size = 0;
+    std::uint64_t compSize = 0;
+    std::uint32_t crc = 0;
+    std::uint16_t encryption = ZIP_EM_NONE;
+};
+
+std::string LibzipError(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string s = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return s;
+}
+
+// Opens the archive and checks every entry before anything is unpacked.
+ZipHandle OpenChecked(const std::string& path, const std::optional<std::string>& password,
+                      const UnzipLimits& limits, std::vector<Entry>& entries, std::string& error) {
+    int code = 0;
+    ZipHandle za(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!za) {
+        error = "cannot open " + path + ": " + LibzipError(code);
+        return nullptr;
+    }
+    if (password && zip_set_default_password(za.get(), password->c_str()) != 0) {
+        error = "cannot set the password";
+        return nullptr;
+    }
+    zip_int64_t n = zip_get_num_entries(za.get(), 0);
+    if (n < 0 || static_cast<std::uint64_t>(n) > limits.maxEntryCount) {
+        error = path + " has " + std::to_string(n) + " entries, more than the " +
+                std::to_string(limits.maxEntryCount) + " allowed";
+        return nullptr;
+    }
+    std::uint64_t declared = 0;
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+            (st.valid & ZIP_STAT_NAME) == 0) {
+            error = "cannot read entry " + std::to_string(i) + ": " + zip_strerror(za.get());
+            return nullptr;
+        }
+        std::string name = st.name;
+        if (!IsSafeEntryName(name)) {
+            error = "refused entry name \"" + name + "\"";
+            return nullptr;
+        }
+        bool directory = name.back() == '/';
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(za.get(), static_cast<zip_uint64_t>(i), 0, &opsys,
+                                             &attributes) == 0 &&
+            opsys == ZIP_OPSYS_UNIX) {
+            std::uint32_t type = (attributes >> 16) & kTypeMask;
+            if (type != 0 && type != kTypeRegular && type != kTypeDirectory) {
+                error = "refused entry \"" + name + "\": a link or special file";
+                return nullptr;
+            }
+            if (type == kTypeDirectory) directory = true;
+        }
+        if (!directory && (st.valid & ZIP_STAT_SIZE) != 0) {
+            declared += st.size;
+            if (st.size > limits.maxTotalBytes || declared > limits.maxTotalBytes) {
+                error = path + " unpacks to more than " + std::to_string(limits.maxTotalBytes) +
+                        " bytes";
+                return nullptr;
+            }
+        }
+        if (directory && name.back() != '/') {
+            error = "refused entry \"" + name + "\": a directory without a final /";
+            return nullptr;
+        }
+        Entry e{static_cast<zip_uint64_t>(i), std::move(name), directory};
+        e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        e.compSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+        e.encryption = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? st.encryption_method : 0;
+        entries.push_back(std::move(e));
+    }
+    return za;
+}
+
+// WinZip AES "AE-2" entries carry no CRC (the field is 0; the HMAC authenticates the data), but
+// libzip 1.7 still compares the CRC and fails at the end of every such entry, which is how 7-Zip
+// writes them. For those entries the HMAC is checked here instead, over the raw entry: salt,
+// 2-byte password verifier, cipher text, 10-byte HMAC-SHA1 of the cipher text.
+bool VerifyWinZipAesMac(zip_t* za, const Entry& e, const std::string& password) {
+    std::size_t keyLength = e.encryption == ZIP_EM_AES_128   ? 16
+                            : e.encryption == ZIP_EM_AES_192 ? 24
+                            : e.encryption == ZIP_EM_AES_256 ? 32
+                                                             : 0;
+    if (keyLength == 0) return false;
+    const std::size_t saltLength = keyLength / 2;
+    const std::size_t header = saltLength + 2;
+    const std::size_t macLength = 10;
+    if (e.compSize < header + macLength) return false;
+
+    zip_file_t* raw = zip_fopen_index(za, e.index, ZIP_FL_ENCRYPTED | ZIP_FL_COMPRESSED);
+    if (raw == nullptr) return false;
+    std::vector<std::uint8_t> head(header);
+    std::uint8_t tail[macLength];
+    std::uint64_t cipherLength = e.compSize - header - macLength;
+    bool ok = zip_fread(raw, head.data(), header) == static_cast<zip_int64_t>(header);
+
+    std::uint8_t keys[2 * 32 + 2];
+    ok = ok && PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()),
+                                      head.data(), static_cast<int>(saltLength), 1000,
+                                      static_cast<int>(2 * keyLength + 2), keys) == 1;
+    ok = ok && std::memcmp(keys + 2 * keyLength, head.data() + saltLength, 2) == 0;
+
+    EVP_MAC* mac = ok ? EVP_MAC_fetch(nullptr, "HMAC", nullptr) : nullptr;
+    EVP_MAC_CTX* ctx = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+    char digest[] = "SHA1";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_end()};
+    ok = ok && ctx != nullptr && EVP_MAC_init(ctx, keys + keyLength, keyLength, params) == 1;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    while (ok && cipherLength > 0) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), cipherLength));
+        zip_int64_t got = zip_fread(raw, buffer.data(), want);
+        if (got <= 0) {
+            ok = false;
+            break;
+        }
+        ok = EVP_MAC_update(ctx, buffer.data(), static_cast<std::size_t>(got)) == 1;
+        cipherLength -= static_cast<std::uint64_t>(got);
+    }
+    ok = ok && zip_fread(raw, tail, macLength) == static_cast<zip_int64_t>(macLength);
+    unsigned char computed[EVP_MAX_MD_SIZE];
+    std::size_t computedLength = 0;
+    ok = ok && EVP_MAC_final(ctx, computed, &computedLength, sizeof computed) == 1 &&
+         computedLength >= macLength && CRYPTO_memcmp(computed, tail, macLength) == 0;
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(mac);
+    OPENSSL_cleanse(keys, sizeof keys);
+    zip_fclose(raw);
+    return ok;
+}
+
+bool IsAes(std::uint16_t method) {
+    return method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 || method == ZIP_EM_AES_256;
+}
+
+// Reads one entry to its end, handing the bytes to `sink`; counts them against the cap.
+bool ReadEntry(zip_t* za, const Entry& e, const std::optional<std::string>& password,
+               const UnzipLimits& limits, std::uint64_t& total,
+               const std::function<bool(const char*, std::size_t)>& sink, std::string& error) {
+    zip_file_t* f = zip_fopen_index(za, e.index, 0);
+    if (f == nullptr) {
+        error = "cannot open entry \"" + e.name + "\": " + zip_strerror(za);
+        return false;
+    }
+    std::vector<char> buffer(64 * 1024);
+    bool ok = true;
+    std::uint64_t entryBytes = 0;
+    bool authenticated = false;
+    for (;;) {
+        zip_int64_t got = zip_fread(f, buffer.data(), buffer.size());
+        if (got < 0) {
+            bool crcOnly = zip_error_code_zip(zip_file_get_error(f)) == ZIP_ER_CRC;
+            if (crcOnly && IsAes(e.encryption) && e.crc == 0 && entryBytes == e.size && password &&
+                VerifyWinZipAesMac(za, e, *password)) {
+                authenticated = true;  // an AE-2 entry, authenticated by its HMAC
+                break;
+            }
+            error = "cannot read entry \"" + e.name + "\": " + zip_file_strerror(f);
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        total += static_cast<std::uint64_t>(got);
+        entryBytes += static_cast<std::uint64_t>(got);
+        if (total > limits.maxTotalBytes) {
+            error = "entry \"" + e.name + "\" unpacks past the cap of " +
+                    std::to_string(limits.maxTotalBytes) + " bytes";
+            ok = false;
+            break;
+        }
+        if (!sink(buffer.data(), static_cast<std::size_t>(got))) {
+            error = "cannot write entry \"" + e.name + "\"";
+            ok = false;
+            break;
+        }
+    }
+    int closed = zip_fclose(f);
+    if (ok && closed != 0 && !(authenticated && closed == ZIP_ER_CRC)) {
+        error = "entry \"" + e.name + "\" is damaged: " + LibzipError(closed);
+        ok = false;
+    }
+    return ok;
+}
+
+// Whether `p` (an existing path) resolves to a place inside `root` (canonical).
+bool Inside(const fs::path& root, const fs::path& p) {
+    std::error_code ec;
+    fs::path real = fs::canonical(p, ec);
+    if (ec) return false;
+    auto r = root.begin();
+    auto q = real.begin();
+    for (; r != root.end(); ++r, ++q)
+        if (q == real.end() || *q != *r) return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsSafeEntryName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
+    if (name.size() >= 2 && name[1] == ':') return false;  // "C:" and the like
+    std::size_t start = 0;
+    while (start < name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part)
+            if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+        if (end == name.size()) break;
+        start = end + 1;  // a final "/" ends the loop with start == size
+    }
+    return true;
+}
+
+UnzipResult UnzipToDirectory(const std::string& archivePath, const std::string& outputDir,
+                             const std::optional<std::string>& password,
+                             const UnzipLimits& limits) {
+    UnzipResult result;
+    std::vector<Entry> entries;
+    ZipHandle za = OpenChecked(archivePath, password, limits, entries, result.error);
+    if (!za) return result;
+
+    std::error_code ec;
+    fs::create_directories(outputDir, ec);
+    fs::path root = fs::canonical(outputDir, ec);
+    if (ec) {
+        result.error = "cannot create " + outputDir + ": " + ec.message();
+        return result;
+    }
+
+    std::vector<fs::path> created;
+    auto fail = [&](std::string why) {
+        for (const auto& p : created) fs::remove(p, ec);
+        result.ok = false;
+        result.error = std::move(why);
+        result.fileCount = 0;
+        return result;
+    };
+
+    std::uint64_t total = 0;
+    for (const Entry& e : entries) {
+        fs::path target = root / fs::path(e.name).relative_path();
+        fs::path dir = e.directory ? target : target.parent_path();
+        fs::create_directories(dir, ec);
+        if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
+        // A link planted in the output directory earlier must not lead the entry elsewhere.
+        if (!Inside(root, dir)) return fail("entry \"" + e.name + "\" leaves the output directory");
+        if (e.directory) continue;
+
+        bool existed = fs::exists(fs::symlink_status(target, ec));
+        AtomicFileWriter out;
+        std::string error;
+        if (!out.Open(target, &error)) return fail(error);
+        if (!ReadEntry(
+                za.get(), e, password, limits, total,
+                [&](const char* d, std::size_t n) { return out.Write(d, n); }, error))
+            return fail(error);
+        if (!out.Commit(&error)) return fail(error);
+        if (!existed) created.push_back(target);
+        ++result.fileCount;
+    }
+    result.ok = true;
+    result.byteCount = total;
+    return result;
+}
+
+std::optional<std::vector<std::pair<std::string, ZipBytes>>> UnzipToMemory(
+    const std::string& archivePath, const std::optional<std::string>& password,
+    const UnzipLimits& limits, std::string* error) {
+    std::string why;
+    std::vector<Entry> entries;
+    ZipHandle za = OpenChecked(archivePath, password, limits, entries, why);
+    std::vector<std::pair<std::string, ZipBytes>> out;
+    std::uint64_t total = 0;
+    bool ok = za != nullptr;
+    for (std::size_t i = 0; ok && i < entries.size(); ++i) {
+        if (entries[i].directory) continue;
+        ZipBytes bytes;
+        ok = ReadEntry(
+            za.get(), entries[i], password, limits, total,
+            [&](const char* d, std::size_t n) {
+                bytes.insert(bytes.end(), d, d + n);
+                return true;
+            },
+            why);
+        if (ok) out.emplace_back(entries[i].name, std::move(bytes));
+    }
+    if (!ok) {
+        if (error != nullptr) *error = why;
+        return std::nullopt;
+    }
+    return out;
+}
+
+// ---- writing ----
+
+std::unique_ptr<ZipWriter> ZipWriter::Create(const std::string& path, std::string* error) {
+    int code = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (za == nullptr) {
+        if (error != nullptr) *error = "cannot create " + path + ": " + LibzipError(code);
+        return nullptr;
+    }
+    std::unique_ptr<ZipWriter> w(new ZipWriter());
+    w->zip_ = za;
+    return w;
+}
+
+std::unique_ptr<ZipWriter> ZipWriter::CreateInMemory(std::string* error) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (src == nullptr) {
+        if (error != nullptr) *error = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        return nullptr;
+    }
+    zip_source_keep(src);  // kept past zip_close to read the result back
+    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+    if (za == nullptr) {
+        if (error != nullptr) *error = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        zip_source_free(src);
+        zip_source_free(src);
+        return nullptr;
+    }
+    zip_error_fini(&err);
+    std::unique_ptr<ZipWriter> w(new ZipWriter());
+    w->zip_ = za;
+    w->memory_ = src;
+    return w;
+}
+
+ZipWriter::~ZipWriter() {
+    if (zip_ != nullptr) zip_discard(static_cast<zip_t*>(zip_));
+    if (memory_ != nullptr) zip_source_free(static_cast<zip_source_t*>(memory_));
+}
+
+void ZipWriter::SetEncryption(ZipEncryption method, std::string password) {
+    encryption_ = method;
+    password_ = std::move(password);
+}
+
+bool ZipWriter::Finish(std::int64_t index, ZipCompression compression,
+                       const std::string& entryName) {
+    auto* za = static_cast<zip_t*>(zip_);
+    auto i = static_cast<zip_uint64_t>(index);
+    zip_int32_t method = compression == ZipCompression::Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(za, i, method, 0) != 0) {
+        error_ = "cannot set the compression of \"" + entryName + "\": " + zip_strerror(za);
+        return false;
+    }
+    if (encryption_ != ZipEncryption::None) {
+        zip_uint16_t em =
+            encryption_ == ZipEncryption::Aes256 ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
+        if (zip_file_set_encryption(za, i, em, password_.c_str()) != 0) {
+            error_ = "cannot encrypt \"" + entryName + "\": " + zip_strerror(za);
+            return false;
+        }
+    }
+    // Regular file, rw-r--r--, so unpackers on any system make plain files.
+    zip_uint32_t mode = (kTypeRegular | 0644u) << 16;
+    if (entryName.back() == '/') mode = (kTypeDirectory | 0755u) << 16;
+    zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, mode);
+    ++entries_;
+    return true;
+}
+
+bool ZipWriter::AddFile(const std::string& entryName, const std::string& sourcePath,
+                        ZipCompression compression) {
+    if (zip_ == nullptr) return false;
+    if (!IsSafeEntryName(entryName) || entryName.back() == '/') {
+        error_ = "refused entry name \"" + entryName + "\"";
+        return false;
+    }
+    auto* za = static_cast<zip_t*>(zip_);
+    std::error_code ec;
+    if (!fs::is_regular_file(sourcePath, ec)) {
+        error_ = "not a file: " + sourcePath;
+        return false;
+    }
+    zip_source_t* src = zip_source_file(za, sourcePath.c_str(), 0, -1);
+    if (src == nullptr) {
+        error_ = "cannot read " + sourcePath + ": " + zip_strerror(za);
+        return false;
+    }
+    zip_int64_t index = zip_file_add(za, entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
+        return false;
+    }
+    return Finish(index, compression, entryName);
+}
+
+bool ZipWriter::AddBytes(const std::string& entryName, std::string_view data,
+                         ZipCompression compression) {
+    if (zip_ == nullptr) return false;
+    if (!IsSafeEntryName(entryName) || entryName.back() == '/') {
+        error_ = "refused entry name \"" + entryName + "\"";
+        return false;
+    }
+    auto* za = static_cast<zip_t*>(zip_);
+    // libzip reads the bytes at Close and frees them then.
+    void* copy = std::malloc(data.empty() ? 1 : data.size());
+    if (copy == nullptr) {
+        error_ = "out of memory";
+        return false;
+    }
+    if (!data.empty()) std::memcpy(copy, data.data(), data.size());
+    zip_source_t* src = zip_source_buffer(za, copy, data.size(), 1);
+    if (src == nullptr) {
+        std::free(copy);
+        error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
+        return false;
+    }
+    zip_int64_t index = zip_file_add(za, entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
+        return false;
+    }
+    return Finish(index, compression, entryName);
+}
+
+bool ZipWriter::AddDirectory(const std::string& entryName) {
+    if (zip_ == nullptr) return false;
+    std::string name = entryName;
+    if (!name.empty() && name.back() != '/') name += '/';
+    if (!IsSafeEntryName(name)) {
+        error_ = "refused entry name \"" + entryName + "\"";
+        return false;
+    }
+    auto* za = static_cast<zip_t*>(zip_);
+    zip_int64_t index = zip_dir_add(za, name.c_str(), ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        error_ = "cannot add \"" + name + "\": " + zip_strerror(za);
+        return false;
+    }
+    zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                     (kTypeDirectory | 0755u) << 16);
+    ++entries_;
+    return true;
+}
+
+bool ZipWriter::Close() {
+    if (zip_ == nullptr) return false;
+    auto* za = static_cast<zip_t*>(zip_);
+    if (entries_ == 0) {
+        error_ = "an archive needs at least one entry";
+        return false;
+    }
+    if (zip_close(za) != 0) {
+        error_ = std::string("cannot write the archive: ") + zip_strerror(za);
+        return false;  // the destructor discards it
+    }
+    zip_ = nullptr;
+    if (memory_ != nullptr) {
+        auto* src = static_cast<zip_source_t*>(memory_);
+        bool ok = zip_source_open(src) == 0;
+        if (ok) {
+            ok = zip_source_seek(src, 0, SEEK_END) == 0;
+            zip_int64_t size = ok ? zip_source_tell(src) : -1;
+            ok = ok && size >= 0 && zip_source_seek(src, 0, SEEK_SET) == 0;
+            if (ok) {
+                bytes_.resize(static_cast<std::size_t>(size));
+                ok = zip_source_read(src, bytes_.data(), bytes_.size()) == size;
+            }
+            zip_source_close(src);
+        }
+        if (!ok) {
+            bytes_.clear();
+            error_ = "cannot read the archive back from memory";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace Quorvel::Utility
