@@ -278,7 +278,8 @@ Affine Node::LocalToParentIn(Vec2 ps, Vec2 pp) const {
     Vec2 lp = AnchorReference(ps, pp) + anchoredPosition;
     Affine m = Affine::Translate(lp.x, lp.y);
     if (localRotation != 0) m = m * Affine::Rotate(localRotation);
-    if (localScale.x != 1 || localScale.y != 1) m = m * Affine::Scale(localScale.x, localScale.y);
+    float sx = localScale.x * feedbackScale, sy = localScale.y * feedbackScale;
+    if (sx != 1 || sy != 1) m = m * Affine::Scale(sx, sy);
     return m;
 }
 

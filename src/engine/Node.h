@@ -118,6 +118,9 @@ public:
     Vec3 localScale{1, 1, 1};
     float localRotation = 0;  // degrees, counter-clockwise
     float depth = 0;          // local z; draw order is the sibling order
+    // Transient visual scale around the pivot (press feedback); multiplies localScale for drawing,
+    // hit tests and world positions, but is not part of the layout that code sets.
+    float feedbackScale = 1;
 
     Vec2 offsetMin() const;
     Vec2 offsetMax() const;

@@ -1,0 +1,256 @@
+#include "engine/Gesture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Time.h"
+
+namespace Quorvel::Engine {
+
+void GestureRecognizer::OnEnable() { EventSystem::Get().AddRawListener(this); }
+void GestureRecognizer::OnDisable() {
+    EventSystem::Get().RemoveRawListener(this);
+    Cancel();
+}
+
+// ---- tap
+
+void TapRecognizer::OnRawPointer(const RawPointerEvent& e) {
+    using P = RawPointerEvent::Phase;
+    if (e.phase == P::Down) {
+        if (tracking_ || (ignoreUI && e.overUI)) {
+            tracking_ = false;  // a second finger is no tap
+            return;
+        }
+        tracking_ = true;
+        id_ = e.pointerId;
+        start_ = e.position;
+        t0_ = Time::unscaledTime();
+        return;
+    }
+    if (!tracking_ || e.pointerId != id_) return;
+    if ((e.position - start_).Length() > moveTolerance || e.phase == P::Cancel) {
+        tracking_ = false;
+        return;
+    }
+    if (e.phase == P::Up) {
+        tracking_ = false;
+        float held = static_cast<float>(Time::unscaledTime() - t0_);
+        if (held > maxDuration) return;
+        Gesture g;
+        g.state = GestureState::Ended;
+        g.position = e.position;
+        g.startPosition = start_;
+        g.elapsed = held;
+        g.pointerId = id_;
+        onGesture.Invoke(g);
+    }
+}
+
+// ---- long press
+
+void LongPressRecognizer::OnRawPointer(const RawPointerEvent& e) {
+    using P = RawPointerEvent::Phase;
+    if (e.phase == P::Down) {
+        if (tracking_ || (ignoreUI && e.overUI)) {
+            tracking_ = recognised_ = false;
+            return;
+        }
+        tracking_ = true;
+        recognised_ = false;
+        id_ = e.pointerId;
+        start_ = last_ = e.position;
+        t0_ = Time::unscaledTime();
+        return;
+    }
+    if (!tracking_ || e.pointerId != id_) return;
+    last_ = e.position;
+    bool moved = (e.position - start_).Length() > moveTolerance;
+    if (e.phase == P::Up || e.phase == P::Cancel || moved) {
+        if (recognised_) {
+            Gesture g;
+            g.state = e.phase == P::Up ? GestureState::Ended : GestureState::Failed;
+            g.position = e.position;
+            g.startPosition = start_;
+            g.elapsed = static_cast<float>(Time::unscaledTime() - t0_);
+            g.pointerId = id_;
+            onGesture.Invoke(g);
+        }
+        tracking_ = recognised_ = false;
+    }
+}
+
+void LongPressRecognizer::Update(float) {
+    if (!tracking_ || recognised_) return;
+    float held = static_cast<float>(Time::unscaledTime() - t0_);
+    if (held + 1e-4f < duration) return;
+    recognised_ = true;
+    Gesture g;
+    g.state = GestureState::Started;
+    g.position = start_;  // the press position
+    g.startPosition = start_;
+    g.elapsed = held;
+    g.pointerId = id_;
+    onGesture.Invoke(g);
+}
+
+// ---- drag
+
+void DragRecognizer::OnRawPointer(const RawPointerEvent& e) {
+    using P = RawPointerEvent::Phase;
+    if (e.phase == P::Down) {
+        if (tracking_ || (ignoreUI && e.overUI)) return;
+        tracking_ = true;
+        dragging_ = false;
+        id_ = e.pointerId;
+        start_ = last_ = e.position;
+        return;
+    }
+    if (!tracking_ || e.pointerId != id_) return;
+    Gesture g;
+    g.position = e.position;
+    g.startPosition = start_;
+    g.delta = e.position - last_;
+    g.pointerId = id_;
+    if (e.phase == P::Move) {
+        if (!dragging_ && (e.position - start_).Length() >= threshold) {
+            dragging_ = true;
+            g.state = GestureState::Started;
+            g.delta = e.position - start_;
+            onGesture.Invoke(g);
+        } else if (dragging_) {
+            g.state = GestureState::InProgress;
+            onGesture.Invoke(g);
+        }
+    } else {
+        if (dragging_) {
+            g.state = e.phase == P::Up ? GestureState::Ended : GestureState::Failed;
+            onGesture.Invoke(g);
+        }
+        tracking_ = dragging_ = false;
+    }
+    last_ = e.position;
+}
+
+// ---- pan and zoom
+
+Camera* PanZoomCamera::Cam() {
+    if (camera) return camera;
+    if (auto* c = GetComponent<Camera>()) return c;
+    return Camera::main();
+}
+
+void PanZoomCamera::Cancel() {
+    touches_.clear();
+    dragging_ = pinching_ = false;
+    velocity_ = {0, 0};
+}
+
+void PanZoomCamera::Clamp() {
+    Camera* cam = Cam();
+    if (!cam) return;
+    cam->orthographicSize = std::clamp(cam->orthographicSize, minSize, maxSize);
+    if (clampToBounds && bounds.width > 0 && bounds.height > 0) {
+        Vec3 p = cam->node()->position();
+        p.x = std::clamp(p.x, bounds.xMin(), bounds.xMax());
+        p.y = std::clamp(p.y, bounds.yMin(), bounds.yMax());
+        cam->node()->SetPosition(p);
+    }
+}
+
+void PanZoomCamera::ZoomAt(Vec2 screen, float newSize) {
+    Camera* cam = Cam();
+    if (!cam) return;
+    Vec2 before = cam->ScreenToWorldPoint(screen);
+    cam->orthographicSize = std::clamp(newSize, minSize, maxSize);
+    Vec2 after = cam->ScreenToWorldPoint(screen);
+    Vec3 p = cam->node()->position();
+    cam->node()->SetPosition({p.x + before.x - after.x, p.y + before.y - after.y, p.z});
+    Clamp();
+}
+
+void PanZoomCamera::OnRawPointer(const RawPointerEvent& e) {
+    using P = RawPointerEvent::Phase;
+    Camera* cam = Cam();
+    if (!cam) return;
+    if (e.phase == P::Down) {
+        if (ignoreUI && e.overUI) return;
+        touches_[e.pointerId] = e.position;
+        velocity_ = {0, 0};
+        if (touches_.size() == 1) {
+            start_ = last_ = e.position;
+            dragging_ = false;
+        } else if (touches_.size() == 2) {
+            auto it = touches_.begin();
+            Vec2 a = it->second, b = std::next(it)->second;
+            pinchStartDist_ = std::max(1.f, (a - b).Length());
+            pinchStartSize_ = cam->orthographicSize;
+            last_ = (a + b) * 0.5f;
+            pinching_ = true;
+            dragging_ = false;
+        }
+        return;
+    }
+    auto it = touches_.find(e.pointerId);
+    if (it == touches_.end()) return;
+    if (e.phase == P::Move) {
+        it->second = e.position;
+        if (touches_.size() >= 2) {
+            auto i0 = touches_.begin();
+            Vec2 a = i0->second, b = std::next(i0)->second;
+            Vec2 mid = (a + b) * 0.5f;
+            float d = std::max(1.f, (a - b).Length());
+            // Pan with the midpoint, then zoom about it.
+            Vec2 w0 = cam->ScreenToWorldPoint(last_), w1 = cam->ScreenToWorldPoint(mid);
+            Vec3 p = cam->node()->position();
+            cam->node()->SetPosition({p.x + w0.x - w1.x, p.y + w0.y - w1.y, p.z});
+            ZoomAt(mid, pinchStartSize_ * pinchStartDist_ / d);
+            last_ = mid;
+            return;
+        }
+        if (!dragging_ && (e.position - start_).Length() >= panThreshold) dragging_ = true;
+        if (dragging_) {
+            Vec2 w0 = cam->ScreenToWorldPoint(last_), w1 = cam->ScreenToWorldPoint(e.position);
+            Vec3 p = cam->node()->position();
+            Vec2 move{w0.x - w1.x, w0.y - w1.y};
+            cam->node()->SetPosition({p.x + move.x, p.y + move.y, p.z});
+            float dt = std::max(1e-3f, Time::unscaledDeltaTime());
+            velocity_ = Vec2::Lerp(velocity_, move / dt, 0.5f);
+            Clamp();
+        }
+        last_ = e.position;
+        return;
+    }
+    // Up or cancel.
+    touches_.erase(it);
+    if (touches_.empty()) {
+        if (!dragging_ || !inertia) velocity_ = {0, 0};
+        dragging_ = pinching_ = false;
+    } else if (touches_.size() == 1) {
+        // Back to one finger: continue as a pan from where it is.
+        pinching_ = false;
+        dragging_ = true;
+        last_ = start_ = touches_.begin()->second;
+        velocity_ = {0, 0};
+    }
+}
+
+void PanZoomCamera::OnRawWheel(Vec2 pos, float delta) {
+    Camera* cam = Cam();
+    if (!cam || delta == 0) return;
+    ZoomAt(pos, cam->orthographicSize * std::pow(1.f - wheelZoomStep, delta));
+}
+
+void PanZoomCamera::Update(float) {
+    if (dragging_ || pinching_ || (velocity_.x == 0 && velocity_.y == 0)) return;
+    Camera* cam = Cam();
+    if (!cam) return;
+    float dt = Time::unscaledDeltaTime();
+    Vec3 p = cam->node()->position();
+    cam->node()->SetPosition({p.x + velocity_.x * dt, p.y + velocity_.y * dt, p.z});
+    velocity_ *= std::pow(0.02f, dt);
+    if (velocity_.Length() < 5) velocity_ = {0, 0};
+    Clamp();
+}
+
+}  // namespace Quorvel::Engine

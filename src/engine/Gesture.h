@@ -1,0 +1,109 @@
+#pragma once
+// Gesture recognisers for touches that hit no UI graphic (the picture): tap, long press, drag, and
+// the camera's pan and pinch zoom (mouse drag and wheel on desktop). Each is a component: disable
+// it to switch it off.
+#include <functional>
+#include <map>
+
+#include "engine/Graphics.h"
+#include "engine/Input.h"
+#include "engine/Signal.h"
+
+namespace Quorvel::Engine {
+
+enum class GestureState { None, Started, InProgress, Ended, Failed };
+
+struct Gesture {
+    GestureState state = GestureState::None;
+    Vec2 position;       // focus point, screen pixels (y-up)
+    Vec2 startPosition;
+    Vec2 delta;          // since the last update (drag)
+    float elapsed = 0;   // seconds since the press
+    int pointerId = 0;
+};
+
+class GestureRecognizer : public Component, public IRawPointerListener {
+public:
+    bool ignoreUI = true;  // presses that hit a UI graphic are not ours
+    Signal<const Gesture&> onGesture;
+    void OnEnable() override;
+    void OnDisable() override;
+
+protected:
+    virtual void Cancel() {}
+};
+
+class TapRecognizer : public GestureRecognizer {
+public:
+    float maxDuration = 0.5f;
+    float moveTolerance = 24;  // pixels
+    void OnRawPointer(const RawPointerEvent& e) override;
+
+private:
+    void Cancel() override { tracking_ = false; }
+    bool tracking_ = false;
+    int id_ = 0;
+    Vec2 start_;
+    double t0_ = 0;
+};
+
+class LongPressRecognizer : public GestureRecognizer {
+public:
+    float duration = 0.5f;
+    float moveTolerance = 24;
+    void OnRawPointer(const RawPointerEvent& e) override;
+    void Update(float dt) override;
+
+private:
+    void Cancel() override { tracking_ = recognised_ = false; }
+    bool tracking_ = false, recognised_ = false;
+    int id_ = 0;
+    Vec2 start_, last_;
+    double t0_ = 0;
+};
+
+class DragRecognizer : public GestureRecognizer {
+public:
+    float threshold = 12;
+    void OnRawPointer(const RawPointerEvent& e) override;
+    bool IsDragging() const { return dragging_; }
+
+private:
+    void Cancel() override { tracking_ = dragging_ = false; }
+    bool tracking_ = false, dragging_ = false;
+    int id_ = 0;
+    Vec2 start_, last_;
+};
+
+// Pans and zooms an orthographic camera: one finger or the mouse drags, two fingers pinch, the
+// wheel zooms about the cursor. Sizes are the camera's orthographic size.
+class PanZoomCamera : public GestureRecognizer {
+public:
+    Camera* camera = nullptr;  // defaults to the Camera on this node, then the main camera
+    float minSize = 200;
+    float maxSize = 2200;
+    float wheelZoomStep = 0.12f;  // fraction of the size per wheel notch
+    float panThreshold = 12;
+    bool inertia = true;
+    bool clampToBounds = false;
+    Rect bounds;                  // world rectangle the view centre must stay in
+    bool IsDragging() const { return dragging_ || pinching_; }
+    // Zooms so that the world point under `screen` stays under it.
+    void ZoomAt(Vec2 screen, float newSize);
+
+    void OnRawPointer(const RawPointerEvent& e) override;
+    void OnRawWheel(Vec2 position, float delta) override;
+    void Update(float dt) override;
+
+private:
+    void Cancel() override;
+    Camera* Cam();
+    void Clamp();
+    std::map<int, Vec2> touches_;
+    bool dragging_ = false, pinching_ = false;
+    Vec2 start_, last_;
+    float pinchStartDist_ = 0, pinchStartSize_ = 0;
+    Vec2 velocity_{0, 0};  // world units per second
+};
+
+}  // namespace Quorvel::Engine

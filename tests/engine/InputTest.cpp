@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "engine/Gesture.h"
+#include "engine/Input.h"
+#include "engine/Widgets.h"
+
+using namespace Quorvel::Engine;
+
+namespace {
+// A node placed by its top-left corner in design units (y down), like the screenshots read.
+Node* At(Node* parent, const char* name, float x, float y, float w, float h) {
+    Node* n = Node::Create(name, parent);
+    n->anchorMin = n->anchorMax = {0, 1};
+    n->pivot = {0, 1};
+    n->anchoredPosition = {x, -y};
+    n->sizeDelta = {w, h};
+    return n;
+}
+Button* MakeButton(Node* parent, const char* name, float x, float y, int* clicks) {
+    Node* n = At(parent, name, x, y, 300, 120);
+    n->AddComponent<Shape>()->cornerRadius = 24;
+    auto* b = n->AddComponent<Button>();
+    b->onClick.AddListener([clicks] { ++*clicks; });
+    return b;
+}
+
+struct CountingSource : IRecycledListDataSource {
+    int count = 10000;
+    float size = 200;
+    std::shared_ptr<Template> cell;
+    int made = 0;
+    int GetNumberOfCells(RecycledScroller&) override { return count; }
+    float GetCellViewSize(RecycledScroller&, int) override { return size; }
+    RecycledCellView* GetCellView(RecycledScroller& s, int dataIndex, int) override {
+        auto* v = s.GetCellView(*cell);
+        v->node()->SetName("Row" + std::to_string(dataIndex));
+        ++made;
+        return v;
+    }
+};
+
+std::shared_ptr<Template> RowTemplate() {
+    return Template::Parse(R"({"name": "Row", "components": [{"type": "RecycledCellView", "cellIdentifier": "row"},
+        {"type": "Shape", "color": "#FFFFFF", "cornerRadius": 16}]})");
+}
+}  // namespace
+
+class InputTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        canvas = MakeCanvas();
+        app->Step();
+    }
+    Node* canvas = nullptr;
+};
+
+TEST_F(InputTest, TapClicksTheTopmostButtonAndABackdropBlocksWhatIsBelow) {
+    int below = 0, onTop = 0;
+    MakeButton(canvas, "Below", 100, 100, &below);
+    app->Step();
+    app->Tap(Vec2{250, 160});
+    EXPECT_EQ(below, 1);
+    EXPECT_TRUE(app->Tap("Canvas/Below"));
+    EXPECT_EQ(below, 2);
+
+    // A popup: a full-screen backdrop with a button of its own.
+    Node* popup = Node::Create("Popup", canvas);
+    popup->anchorMin = {0, 0};
+    popup->anchorMax = {1, 1};
+    popup->sizeDelta = {0, 0};
+    popup->AddComponent<Shape>()->color = Color(0, 0, 0, 0.4f);
+    MakeButton(popup, "Ok", 500, 900, &onTop);
+    app->Step();
+    app->Tap(Vec2{250, 160});
+    EXPECT_EQ(below, 2);  // blocked
+    app->Tap("Canvas/Popup/Ok");
+    EXPECT_EQ(onTop, 1);
+    // Not interactable: no click; CanvasGroup can switch a subtree off too.
+    popup->Find("Ok")->GetComponent<Button>()->interactable = false;
+    app->Tap("Canvas/Popup/Ok");
+    EXPECT_EQ(onTop, 1);
+    Node::Destroy(popup);
+    app->Step();
+    canvas->AddComponent<CanvasGroup>()->interactable = false;
+    app->Tap("Canvas/Below");
+    EXPECT_EQ(below, 2);
+}
+
+TEST_F(InputTest, ADragThatStartsOnAButtonScrollsInsteadOfClicking) {
+    Node* view = At(canvas, "View", 0, 0, 1080, 1200);
+    view->AddComponent<RectMask2D>();
+    view->AddComponent<Shape>()->color = Color::Hex("#EEEEEE");
+    auto* sr = view->AddComponent<ScrollRect>();
+    sr->horizontal = false;
+    Node* content = At(view, "Content", 0, 0, 1080, 4000);
+    sr->content = content;
+    int clicks = 0;
+    MakeButton(content, "Item", 100, 100, &clicks);
+    app->Step();
+    app->Drag(Vec2{250, 700}, Vec2{250, 160}, 0.25f);  // starts away from the item, drags up
+    EXPECT_GT(content->anchoredPosition.y, 300);
+    float before = content->anchoredPosition.y;
+    // Press on the item and drag: no click.
+    Vec2 itemCentre;
+    ASSERT_TRUE(app->NodeScreenCenter("Canvas/View/Content/Item", &itemCentre));
+    app->QueueDrag(itemCentre, itemCentre + Vec2{0, 300}, 0.2f);
+    while (app->SyntheticBusy()) app->Step();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_GT(content->anchoredPosition.y, before);
+}
+
+TEST_F(InputTest, ScrollViewFlingsWithInertiaAndSpringsBackFromTheEnds) {
+    Node* view = At(canvas, "View", 0, 0, 1080, 1200);
+    view->AddComponent<Shape>();  // something to hit
+    auto* sr = view->AddComponent<ScrollRect>();
+    sr->horizontal = false;
+    Node* content = At(view, "Content", 0, 0, 1080, 6000);
+    sr->content = content;
+    app->Step();
+    app->Drag(Vec2{500, 1000}, Vec2{500, 400}, 0.1f);  // quick flick up
+    float afterDrag = content->anchoredPosition.y;
+    EXPECT_GT(sr->velocity().y, 1000);
+    app->StepSeconds(1.0f);
+    EXPECT_GT(content->anchoredPosition.y, afterDrag + 300);  // kept moving
+    app->StepSeconds(3.0f);
+    EXPECT_EQ(sr->velocity().y, 0);
+    // Pulling past the top springs back to the start.
+    sr->SetVerticalNormalizedPosition(1);
+    EXPECT_NEAR(content->anchoredPosition.y, 0, 0.5);
+    app->Drag(Vec2{500, 300}, Vec2{500, 900}, 0.3f);
+    EXPECT_LT(content->anchoredPosition.y, -50);  // rubber band: less than the 600 dragged
+    EXPECT_GT(content->anchoredPosition.y, -600);
+    app->StepSeconds(1.0f);
+    EXPECT_NEAR(content->anchoredPosition.y, 0, 1);
+    EXPECT_NEAR(sr->verticalNormalizedPosition(), 1, 1e-3);
+}
+
+TEST_F(InputTest, RecycledListKeepsOnlyVisibleViewsAndJumps) {
+    Node* view = At(canvas, "List", 0, 0, 1080, 1600);
+    auto* list = view->AddComponent<RecycledScroller>();
+    list->spacing = 0;
+    CountingSource src;
+    src.cell = RowTemplate();
+    list->Delegate = &src;
+    std::vector<int> recycledIdx;
+    list->cellViewWillRecycle = [&](RecycledCellView* v) { recycledIdx.push_back(v->dataIndex); };
+    list->ReloadData(0);
+    app->Step();
+    EXPECT_EQ(list->activeCellViews().size(), 8u);  // 1600 / 200
+    EXPECT_FLOAT_EQ(list->ScrollSize(), 10000 * 200 - 1600);
+    ASSERT_NE(list->GetCellViewAtDataIndex(0), nullptr);
+    EXPECT_EQ(list->GetCellViewAtDataIndex(20), nullptr);
+    // Fling: views are reused, never more than a screenful plus one.
+    app->Drag(Vec2{500, 1400}, Vec2{500, 200}, 0.1f);
+    app->StepSeconds(2.f);
+    EXPECT_GT(list->ScrollPosition(), 2000);
+    EXPECT_LE(list->createdViews(), 10);
+    EXPECT_LE(list->activeCellViews().size(), 9u);
+    EXPECT_FALSE(recycledIdx.empty());
+    int first = list->activeCellViews().front()->dataIndex;
+    EXPECT_NEAR(first, static_cast<int>(list->ScrollPosition() / 200), 1);
+    // Reload at the middle, then jump to a row with a tween.
+    list->ReloadData(0.5f);
+    EXPECT_NEAR(list->NormalizedScrollPosition(), 0.5f, 1e-4);
+    bool done = false;
+    list->JumpToDataIndex(100, 0, 0, true, Ease::Linear, 0.2f, [&] { done = true; });
+    app->StepSeconds(0.1f);
+    EXPECT_FALSE(done);
+    app->StepSeconds(0.15f);
+    EXPECT_TRUE(done);
+    EXPECT_FLOAT_EQ(list->ScrollPosition(), 100 * 200);
+    ASSERT_NE(list->GetCellViewAtDataIndex(100), nullptr);
+    EXPECT_EQ(list->GetCellViewAtDataIndex(100)->node()->name(), "Row100");
+    // Flush right end of a cell (offsets 1, 1): the cell's end meets the view's end.
+    list->JumpToDataIndex(50, 1, 1, true);
+    EXPECT_FLOAT_EQ(list->ScrollPosition(), 51 * 200 - 1600);
+}
+
+TEST_F(InputTest, HorizontalRecycledListRunsLeftToRight) {
+    Node* view = At(canvas, "Strip", 0, 1700, 1080, 160);
+    auto* list = view->AddComponent<RecycledScroller>();
+    list->orientation = RecycledScroller::Orientation::Horizontal;
+    list->spacing = 20;
+    CountingSource src;
+    src.count = 30;
+    src.size = 120;
+    src.cell = RowTemplate();
+    list->Delegate = &src;
+    list->ReloadData(0);
+    app->Step();
+    auto& a = list->activeCellViews();
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_LT(a[0]->node()->position().x, a[1]->node()->position().x);
+    EXPECT_EQ(list->activeCellViews().size(), 8u);  // ceil(1080 / 140)
+    app->Drag(Vec2{900, 1780}, Vec2{300, 1780}, 0.3f);
+    app->StepSeconds(1.f);
+    EXPECT_GT(list->ScrollPosition(), 400);
+}
+
+TEST_F(InputTest, GesturesOnTheWorldTapLongPressPanAndZoom) {
+    Node* world = Node::Create("World");
+    Node* camNode = Node::Create("MainCamera", world);
+    auto* cam = camNode->AddComponent<Camera>();
+    cam->orthographicSize = 1000;
+    auto* tap = camNode->AddComponent<TapRecognizer>();
+    auto* lp = camNode->AddComponent<LongPressRecognizer>();
+    auto* pz = camNode->AddComponent<PanZoomCamera>();
+    int taps = 0, longs = 0;
+    Vec2 tapAt;
+    tap->onGesture.AddListener([&](const Gesture& g) {
+        ++taps;
+        tapAt = g.position;
+    });
+    lp->onGesture.AddListener([&](const Gesture& g) {
+        if (g.state == GestureState::Started && !pz->IsDragging()) ++longs;
+    });
+    // A UI button over part of the screen takes its own taps.
+    int clicks = 0;
+    MakeButton(canvas, "Ui", 0, 0, &clicks);
+    app->Step();
+    app->Tap(Vec2{540, 960});
+    EXPECT_EQ(taps, 1);
+    EXPECT_NEAR(tapAt.x, 540, 1);
+    EXPECT_NEAR(tapAt.y, 960, 1);
+    app->Tap(Vec2{100, 60});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(taps, 1);  // over the UI: not a picture tap
+    app->LongPress(Vec2{540, 960}, 0.8f);
+    EXPECT_EQ(longs, 1);
+    EXPECT_EQ(taps, 1);  // too long for a tap
+    // Drag pans: the world point under the finger follows it.
+    Vec2 before = cam->node()->position().xy();
+    app->Drag(Vec2{540, 960}, Vec2{340, 960}, 0.3f);
+    Vec2 after = cam->node()->position().xy();
+    EXPECT_NEAR(after.x - before.x, 200 * (2000.f / 1920.f), 30);  // pixels to world units
+    EXPECT_EQ(taps, 1);
+    // Wheel zooms about the cursor; the limits hold.
+    Vec2 screen = app->DesignToScreen({540, 960});
+    pz->inertia = false;
+    EventSystem::Get().Wheel(screen, 1);
+    EXPECT_LT(cam->orthographicSize, 1000);
+    for (int i = 0; i < 40; ++i) EventSystem::Get().Wheel(screen, 1);
+    EXPECT_FLOAT_EQ(cam->orthographicSize, pz->minSize);
+    // Disabled recognisers hear nothing.
+    tap->SetEnabled(false);
+    app->Tap(Vec2{540, 960});
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(InputTest, PinchWithTwoFingersZoomsTheCamera) {
+    Node* world = Node::Create("World");
+    auto* cam = Node::Create("Cam", world)->AddComponent<Camera>();
+    cam->orthographicSize = 1000;
+    auto* pz = cam->node()->AddComponent<PanZoomCamera>();
+    app->Step();
+    auto& es = EventSystem::Get();
+    es.PointerDown(0, {440, 960});
+    es.PointerDown(1, {640, 960});
+    EXPECT_TRUE(pz->IsDragging());
+    es.PointerMove(0, {340, 960});
+    es.PointerMove(1, {740, 960});  // fingers twice as far apart
+    EXPECT_NEAR(cam->orthographicSize, 500, 1);
+    es.PointerUp(0, {340, 960});
+    es.PointerUp(1, {740, 960});
+    EXPECT_FALSE(pz->IsDragging());
+}
