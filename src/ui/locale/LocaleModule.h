@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "engine/services/SystemInfo.h"
+#include "frame/Singleton.h"
 #include "ui/locale/CompositeFormat.h"
 #include "ui/locale/LocaleType.h"
 
 namespace Quorvel::Module {
 
-class LocaleModule {
+class LocaleModule : public Singleton<LocaleModule> {
 public:
     using Table = std::unordered_map<std::string, std::string>;
 
