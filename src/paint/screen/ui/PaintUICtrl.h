@@ -1,0 +1,134 @@
+#pragma once
+// The controls around the picture: progress display, hint, fill and auto-fill buttons, the quit
+// confirmation with its dislike button, the pause panel, the loading mask, and after completion the
+// ending panel with replay, share, save to album and continue. Actions go to the paint screen
+// controller through IPaintCtrl; floating notices go out as "FloatMessage".
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/Coroutine.h"
+#include "engine/Graphics.h"
+#include "engine/Math.h"
+#include "engine/Widgets.h"
+
+namespace Quorvel::UI {
+class UIFrameAnimation;
+class IPhotoAlbum;
+class IShareSheet;
+}  // namespace Quorvel::UI
+
+namespace Quorvel::GamePlay {
+
+class SketchCellControl;
+
+// What the controls ask of the paint screen controller. PaintCtrl implements it; the controls find
+// it in the scene when `paintCtrl` is not set.
+class IPaintCtrl {
+public:
+    virtual ~IPaintCtrl() = default;
+    virtual void DoTips() = 0;
+    virtual void DoFill() = 0;
+    virtual void AutoPaint() = 0;
+    virtual void OnExit() = 0;
+    virtual void EnableTouch() = 0;
+    virtual void DisableTouch() = 0;
+    virtual void Dislike() = 0;
+    virtual void RestartReplay() = 0;
+};
+
+class PaintUICtrl : public Engine::Component {
+public:
+    // Screen elements, bound by the "PaintUI" template.
+    Engine::Node* touchArea = nullptr;
+    Engine::Node* playPanel = nullptr;
+    Engine::Text* progressText = nullptr;
+    Engine::Shape* progressBar = nullptr;  // fill of the bar (fillAmount 0..1)
+    Engine::Node* progressRect = nullptr;
+    Engine::Node* tipsBtnObj = nullptr;
+    Engine::Node* infinityGo = nullptr;
+    Engine::Node* fillBtnObj = nullptr;
+    Engine::Node* fillInfinity = nullptr;
+    Engine::Node* sketchObj = nullptr;
+    SketchCellControl* sketchCellControl = nullptr;
+    Engine::Node* bottomBgRect = nullptr;
+    UI::UIFrameAnimation* clickAnimation = nullptr;
+    Engine::Button* autoBtn = nullptr;
+    Engine::Node* endingPanel = nullptr;
+    Engine::Button* shareBtn = nullptr;
+    Engine::Button* saveBtn = nullptr;
+    Engine::Node* loadingMask = nullptr;
+    Engine::Node* quitConfirmPanel = nullptr;
+    Engine::Button* dislikeBtn = nullptr;
+    Engine::Graphic* dislikeImage = nullptr;
+    Engine::Text* dislikeBtnText = nullptr;
+    Engine::Node* heartbreak = nullptr;
+    Engine::Node* pausePanel = nullptr;
+    Engine::Node* popCanvas = nullptr;
+    IPaintCtrl* paintCtrl = nullptr;
+
+    // State.
+    std::string level;
+    int preProgress = 0;
+    int zoneCount = 0;
+
+    // Gallery scene index (every way out of the screen leads there).
+    static constexpr int GallerySceneIndex = 1;
+    // Tint of the dislike button once used.
+    static constexpr Engine::Color DislikeDoneColor{150 / 255.f, 179 / 255.f, 105 / 255.f, 1};
+    static constexpr Engine::Color DislikeIdleColor{0.5f, 0.5f, 0.5f, 1};
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // Called by the paint screen.
+    void Init(int _zoneCount);
+    void UpdateProgressBar(int progress);
+    void UpdateTipsNumber();
+    void UpdateFillsNumber();
+    // Tap feedback at a press position (screen pixels, y-up, as the gestures report them), tinted
+    // in the colour that was filled.
+    void ClickAnimation(Engine::Vec3 pos, Engine::Color curColor);
+    void SetFinishBegin();
+    void SetFinishEnd();
+    void ShowLoading(bool b);
+    void QuitByError();
+    void ShowPausePanel();
+
+    // Bound to the buttons.
+    void OnTipsBtn();
+    void OnFillBtn();
+    void AutoPaint();
+    void OnBackBtn();
+    void OnBackConfirm();
+    void OnBackCancel();
+    void OnDislikeBtn();
+    void OnResumeBtn();
+    void OnContinueBtn();
+    void OnPlayBtn();
+    void OnShareBtn();
+    void OnSaveBtn();
+
+    // Placement of the bottom controls.
+    void AdjustSketchBar();
+
+    // Platform services (desktop defaults when not set; tests put their own).
+    std::shared_ptr<UI::IPhotoAlbum> photoAlbum;
+    std::shared_ptr<UI::IShareSheet> shareSheet;
+
+    void Fields(Engine::FieldMap& f) override;
+
+private:
+    Engine::Coroutine ShareCoroutine();
+    Engine::Coroutine SaveBtnCoroutine();
+    IPaintCtrl* Paint();
+    void Leave();
+    void ResetDislike();
+    void BindButtons();
+    void OnKey(const std::string& key);
+    int keyListener_ = 0;
+    bool autoUsed_ = false;
+};
+
+}  // namespace Quorvel::GamePlay

@@ -1,0 +1,58 @@
+#pragma once
+// The photo album and the share sheet as the game sees them. Desktop: the album is a folder named
+// after the application inside the user's Pictures folder, and sharing hands the file to the
+// system's opener. Mobile builds put their platform's album and share sheet behind the same calls.
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Quorvel::UI {
+
+enum class AlbumPermission { NotDetermined, Granted, Denied };
+
+class IPhotoAlbum {
+public:
+    virtual ~IPhotoAlbum() = default;
+    virtual AlbumPermission GetWritePermission() = 0;
+    // Asks the player; `done` runs on the main thread with the answer (desktop: granted at once).
+    virtual void RequestPermission(std::function<void(AlbumPermission)> done) = 0;
+    // Copies the image file into the album `album` under `fileName`. False on any failure (logged).
+    virtual bool SaveImage(const std::string& imagePath, const std::string& album, const std::string& fileName) = 0;
+};
+
+class IShareSheet {
+public:
+    virtual ~IShareSheet() = default;
+    // Offers the image file to other applications, with no text and no subject. False when nothing
+    // could be opened.
+    virtual bool ShareImage(const std::string& imagePath) = 0;
+};
+
+// The desktop album: <Pictures>/<album>/<fileName>, where Pictures is XDG_PICTURES_DIR (from the
+// environment or ~/.config/user-dirs.dirs), else ~/Pictures. `picturesDir` overrides the lookup.
+class DesktopPhotoAlbum : public IPhotoAlbum {
+public:
+    explicit DesktopPhotoAlbum(std::string picturesDir = {});
+    AlbumPermission GetWritePermission() override { return AlbumPermission::Granted; }
+    void RequestPermission(std::function<void(AlbumPermission)> done) override;
+    bool SaveImage(const std::string& imagePath, const std::string& album, const std::string& fileName) override;
+    // The Pictures folder this album writes below.
+    std::string PicturesDir() const;
+    static std::string FindPicturesDir();
+
+private:
+    std::string picturesDir_;
+};
+
+// Desktop sharing: the system opener shows the file (a file:// URL through SDL_OpenURL, no shell).
+class DesktopShareSheet : public IShareSheet {
+public:
+    bool ShareImage(const std::string& imagePath) override;
+    // The file:// URL of an absolute path, percent-encoded.
+    static std::string FileUrl(const std::string& absolutePath);
+};
+
+// The application's name, used for the album.
+inline constexpr const char* AlbumName = "Quorvel";
+
+}  // namespace Quorvel::UI
