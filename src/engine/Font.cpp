@@ -147,6 +147,16 @@ int SegWidth(const Segment& seg, const TextStyle& st) {
     return w;
 }
 
+bool Provides(Script s, char32_t c) {
+    TTF_Font* f = nullptr;
+    switch (s) {
+        case Script::Arabic: f = Fonts::Get(FontFace::Arabic, 16); break;
+        case Script::Cjk: f = Fonts::Get(FontFace::Cjk, 16); break;
+        default: f = Fonts::Get(FontFace::Sans, 16); break;
+    }
+    return f && TTF_GlyphIsProvided32(f, c);
+}
+
 Script ScriptOf(char32_t c, Script current) {
     if (IsArabic(c)) return Script::Arabic;
     if (IsNeutral(c)) return current;
@@ -178,15 +188,28 @@ std::vector<Line> Lines(const std::u32string& para, const TextStyle& st, bool* r
             cur = s;
             break;
         }
+    auto isDigit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
     for (std::size_t i = 0; i < para.size(); ++i) {
         char32_t c = para[i];
-        Script s = ScriptOf(c, cur);
+        char32_t prev = i > 0 ? para[i - 1] : 0, next = i + 1 < para.size() ? para[i + 1] : 0;
+        Script s;
+        if (isDigit(c) || ((c == U'%' || c == U'.' || c == U',' || c == U'+' || c == U'-') && isDigit(prev)) ||
+            ((c == U'+' || c == U'-') && isDigit(next))) {
+            // European numbers are their own left-to-right run (never shaped inside Arabic, never
+            // drawn with the CJK font, which lacks the digits).
+            s = Script::Latin;
+        } else if (IsNeutral(c)) {
+            Script want = *rtl ? Script::Arabic : cur;
+            s = Provides(want, c) ? want : Script::Latin;
+        } else {
+            s = ScriptOf(c, cur);
+        }
         bool breakBefore = tokens.empty() || s != tokens.back().script || IsCjk(c) ||
                            (tokens.back().text.size() && tokens.back().text.back() == U' ' && c != U' ') ||
                            (tokens.back().text.size() && IsCjk(tokens.back().text.back()));
         if (breakBefore) tokens.push_back({{}, s});
         tokens.back().text.push_back(c);
-        cur = s;
+        if (!IsNeutral(c)) cur = s;
     }
     std::vector<Line> lines(1);
     int lineW = 0;

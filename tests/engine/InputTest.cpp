@@ -124,7 +124,7 @@ TEST_F(InputTest, ScrollViewFlingsWithInertiaAndSpringsBackFromTheEnds) {
     EXPECT_GT(sr->velocity().y, 1000);
     app->StepSeconds(1.0f);
     EXPECT_GT(content->anchoredPosition.y, afterDrag + 300);  // kept moving
-    app->StepSeconds(3.0f);
+    app->StepSeconds(3.0f, 0.1f);
     EXPECT_EQ(sr->velocity().y, 0);
     // Pulling past the top springs back to the start.
     sr->SetVerticalNormalizedPosition(1);
@@ -154,7 +154,7 @@ TEST_F(InputTest, RecycledListKeepsOnlyVisibleViewsAndJumps) {
     EXPECT_EQ(list->GetCellViewAtDataIndex(20), nullptr);
     // Fling: views are reused, never more than a screenful plus one.
     app->Drag(Vec2{500, 1400}, Vec2{500, 200}, 0.1f);
-    app->StepSeconds(2.f);
+    app->StepSeconds(2.f, 0.05f);
     EXPECT_GT(list->ScrollPosition(), 2000);
     EXPECT_LE(list->createdViews(), 10);
     EXPECT_LE(list->activeCellViews().size(), 9u);

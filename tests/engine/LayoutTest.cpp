@@ -240,7 +240,7 @@ TEST_F(LayoutTest, CustomFlingTravelsFurtherByItsRatio) {
             app->Step();
             released = content->anchoredPosition.y;
         }
-        app->StepSeconds(8.f);
+        app->StepSeconds(8.f, 0.1f);
         dist[k] = content->anchoredPosition.y - released;
         Node::Destroy(view);
         app->Step();

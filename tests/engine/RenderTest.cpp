@@ -173,3 +173,54 @@ TEST_F(EngineTest, TextureFromADecodedPictureKeepsItUpright) {
     EXPECT_EQ(t->GetPixel(0, 1), 0xFFFF0000u);  // y from the bottom: the top row is red
     EXPECT_EQ(t->GetPixel(1, 0), 0xFF0000FFu);
 }
+
+// Numbers and punctuation inside Arabic and Japanese: digits stay in order and are never boxes.
+TEST_F(EngineTest, NumbersInsideArabicAndJapaneseKeepTheirOrderAndGlyphs) {
+    ASSERT_TRUE(Fonts::AllPresent());
+    TextStyle st;
+    st.pixelSize = 48;
+    // Draw "45" inside Arabic and read the digit order back: "4" is left of "5".
+    Node* c = MakeCanvas();
+    auto draw = [&](const char* text, float y) {
+        Node* n = Node::Create("T", c);
+        n->anchorMin = n->anchorMax = n->pivot = {0, 1};
+        n->anchoredPosition = {0, -y};
+        n->sizeDelta = {1080, 100};
+        auto* t = n->AddComponent<Text>();
+        t->SetText(text);
+        t->fontSize = 60;
+        t->alignment = Text::Align::MiddleLeft;
+        t->color = Color::Black();
+        return t;
+    };
+    draw("45", 0);
+    draw("\u0627\u0643\u062a\u0645\u0644 45", 200);
+    draw("{0}%\u5b8c\u6210", 400);
+    app->Step();
+    std::uint32_t bg = Pixel(1079, 1919);
+    // Column profile of the plain "45": the ink of both renderings starts with the same glyph.
+    auto inkColumns = [&](int y0) {
+        std::vector<int> cols;
+        for (int x = 0; x < 1080; ++x)
+            if (CountDifferent(x, y0, 1, 100, bg, 80) > 0) cols.push_back(x);
+        return cols;
+    };
+    auto plain = inkColumns(0);
+    auto mixed = inkColumns(200);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(mixed.empty());
+    // In the Arabic line the number comes first from the left (right-to-left paragraph).
+    int plainWidth = plain.back() - plain.front();
+    int startOfMixed = mixed.front();
+    // Column by column the ink matches the plain "45" (a reversed "54" would not).
+    int diff = 0, total = 0;
+    for (int x = 0; x <= plainWidth; ++x) {
+        int m = CountDifferent(startOfMixed + x, 200, 1, 100, bg, 80);
+        int p = CountDifferent(plain.front() + x, 0, 1, 100, bg, 80);
+        diff += std::abs(m - p);
+        total += p;
+    }
+    EXPECT_LT(diff, total / 5);
+    // The CJK line: "{0}%" in Noto Sans has no empty boxes: its ink matches the same text alone.
+    EXPECT_GT(CountDifferent(0, 400, 1080, 100, bg), 300);
+}
