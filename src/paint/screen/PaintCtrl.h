@@ -25,6 +25,7 @@
 #include "paint/model/PaintEngine.h"
 #include "paint/model/PaintMarkData.h"
 #include "paint/model/PaintProgress.h"
+#include "paint/screen/ui/PaintUICtrl.h"
 
 namespace Quorvel::Module {
 class EventArgs;
@@ -35,7 +36,6 @@ class PaintFlowCtrl;
 
 namespace Quorvel::GamePlay {
 
-class PaintUICtrl;
 class SketchCellControl;
 class PaintEffectCtrl;
 class PaintDrawLayer;
@@ -60,7 +60,7 @@ struct DrawMaterial {
     Engine::Color oddColor;
 };
 
-class PaintCtrl : public Engine::Component {
+class PaintCtrl : public Engine::Component, public IPaintCtrl {
 public:
     PaintCtrl();
     ~PaintCtrl() override;
@@ -118,8 +118,8 @@ public:
     std::string MarkFile() const;
 
     // ---- operations the controls and the palette call ----
-    void EnableTouch();
-    void DisableTouch();
+    void EnableTouch() override;
+    void DisableTouch() override;
     bool TouchEnabled() const { return touchEnabled_; }
     float PaintProgressOfSketch(std::int32_t sketchId) const;
     void Show();
@@ -128,19 +128,19 @@ public:
     void SetHighlightZone(std::int32_t preSketchIndex);
     void ResetHighlightZone();
     void RefreshHighlight();
-    void DoTips();
-    void DoFill();
-    void AutoPaint();
+    void DoTips() override;
+    void DoFill() override;
+    void AutoPaint() override;
     bool IsAutoPainting() const { return autoPaintId_ != 0; }
 
     void FinishPaint();
-    void RestartReplay();
+    void RestartReplay() override;
     void SaveProgress();
     void SavePreviewPng(bool finish = false);
-    void OnExit();
+    void OnExit() override;
     void BeforeExit();
     void ClearBuffer();
-    void Dislike();
+    void Dislike() override;
 
     // ---- input ----
     void OnTapGesture(const Engine::Gesture& gesture);
