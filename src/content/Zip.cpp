@@ -408,13 +408,30 @@ bool ZipWriter::Finish(std::int64_t index, ZipCompression compression,
     return true;
 }
 
-bool ZipWriter::AddFile(const std::string& entryName, const std::string& sourcePath,
-                        ZipCompression compression) {
+bool ZipWriter::CheckName(const std::string& entryName) {
     if (zip_ == nullptr) return false;
     if (!IsSafeEntryName(entryName) || entryName.back() == '/') {
         error_ = "refused entry name \"" + entryName + "\"";
         return false;
     }
+    return true;
+}
+
+bool ZipWriter::AddSource(const std::string& entryName, void* source, ZipCompression compression) {
+    auto* za = static_cast<zip_t*>(zip_);
+    auto* src = static_cast<zip_source_t*>(source);
+    zip_int64_t index = zip_file_add(za, entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(src);
+        error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
+        return false;
+    }
+    return Finish(index, compression, entryName);
+}
+
+bool ZipWriter::AddFile(const std::string& entryName, const std::string& sourcePath,
+                        ZipCompression compression) {
+    if (!CheckName(entryName)) return false;
     auto* za = static_cast<zip_t*>(zip_);
     std::error_code ec;
     if (!fs::is_regular_file(sourcePath, ec)) {
@@ -426,22 +443,12 @@ bool ZipWriter::AddFile(const std::string& entryName, const std::string& sourceP
         error_ = "cannot read " + sourcePath + ": " + zip_strerror(za);
         return false;
     }
-    zip_int64_t index = zip_file_add(za, entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(src);
-        error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
-        return false;
-    }
-    return Finish(index, compression, entryName);
+    return AddSource(entryName, src, compression);
 }
 
 bool ZipWriter::AddBytes(const std::string& entryName, std::string_view data,
                          ZipCompression compression) {
-    if (zip_ == nullptr) return false;
-    if (!IsSafeEntryName(entryName) || entryName.back() == '/') {
-        error_ = "refused entry name \"" + entryName + "\"";
-        return false;
-    }
+    if (!CheckName(entryName)) return false;
     auto* za = static_cast<zip_t*>(zip_);
     // libzip reads the bytes at Close and frees them then.
     void* copy = std::malloc(data.empty() ? 1 : data.size());
@@ -456,13 +463,7 @@ bool ZipWriter::AddBytes(const std::string& entryName, std::string_view data,
         error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
         return false;
     }
-    zip_int64_t index = zip_file_add(za, entryName.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(src);
-        error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
-        return false;
-    }
-    return Finish(index, compression, entryName);
+    return AddSource(entryName, src, compression);
 }
 
 bool ZipWriter::AddDirectory(const std::string& entryName) {

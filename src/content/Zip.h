@@ -77,6 +77,8 @@ public:
 
 private:
     ZipWriter() = default;
+    bool CheckName(const std::string& entryName);
+    bool AddSource(const std::string& entryName, void* source, ZipCompression compression);
     bool Finish(std::int64_t index, ZipCompression compression, const std::string& entryName);
 
     void* zip_ = nullptr;     // zip_t

@@ -1,0 +1,190 @@
+#pragma once
+// Everything the game knows about the player and the catalogue: the shipped and refreshed
+// configuration, the player's archives and records, the catalogue lists with their daily refresh,
+// and the level-package cache. A module singleton; main thread only.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "content/CatalogueConfig.h"
+#include "content/DateTime.h"
+#include "content/OrderedDict.h"
+#include "content/PlayerRecords.h"
+#include "engine/Coroutine.h"
+#include "frame/Singleton.h"
+
+namespace Quorvel::Module {
+
+class PlayerModule : public Singleton<PlayerModule> {
+public:
+    // Files and directories below the data directory.
+    static constexpr const char* StatArchiveFile = "sa.sv";
+    static constexpr const char* ProgressArchiveFile = "pa.sv";
+    static constexpr const char* FavArchiveFile = "fa.sv";
+    static constexpr const char* UpdateArchiveFile = "ua.sv";
+    static constexpr const char* PlayerArchiveSubDir = "/data/p";
+    static constexpr const char* ConfigSubDir = "/data/c";
+    static constexpr const char* WorkSubDir = "/data/g/";
+    static constexpr const char* CacheSubDir = "/cache/";
+    static constexpr const char* ZipCacheSubDir = "/cache/l/";
+    static constexpr const char* ThumbSubDir = "/cache/t/";
+
+    // <data>: the services' private data directory (no final "/").
+    static std::string DataPath();
+    static std::string PlayerArchiveDir() { return DataPath() + PlayerArchiveSubDir; }
+    static std::string ConfigDir() { return DataPath() + ConfigSubDir; }
+    static std::string WorkDir(const std::string& level) { return DataPath() + WorkSubDir + level; }
+    static std::string CacheDir() { return DataPath() + CacheSubDir; }
+    static std::string ZipCacheDir() { return DataPath() + ZipCacheSubDir; }
+    static std::string ThumbDir() { return DataPath() + ThumbSubDir; }
+
+    // What the player data asks of the rest of the game (the launch wires these to GameModule,
+    // the thumbnail pool and the string tables). Unset hooks do nothing; the text hook then
+    // answers the key itself.
+    struct Hooks {
+        std::function<void()> popConfigError;                   // shipped configuration unreadable
+        std::function<void()> initGalleryData;                  // after the shipped configuration
+        std::function<void(const std::string&)> removeTexture;  // a work was removed
+        std::function<std::string(const std::string&)> localize;
+    };
+    static void SetHooks(Hooks hooks);
+
+    // Every request carries these: the launch waits for the configuration refresh, so a server
+    // that never answers must not hold it for ever.
+    struct RequestLimits {
+        std::chrono::milliseconds connectTimeout{5000};
+        std::chrono::milliseconds checkTimeout{8000};      // a ".ck" text
+        std::chrono::milliseconds documentTimeout{15000};  // a configuration document
+        std::chrono::milliseconds packageConnectTimeout{10000};
+        std::chrono::milliseconds packageTimeout{120000};  // a level package
+        std::uint64_t maxCheckBytes = 4096;
+        std::uint64_t maxDocumentBytes = 8ull << 20;   // as sent (gzip or plain)
+        std::size_t maxDocumentText = 32ull << 20;     // after gzip
+        std::uint64_t maxPackageBytes = 64ull << 20;
+    };
+    static void SetRequestLimits(const RequestLimits& limits);
+    static const RequestLimits& GetRequestLimits();
+
+    // ---- start ----
+    void Init();
+    bool IsInited() const { return isInited; }
+
+    // ---- configuration ----
+    std::optional<CategoryConfig> categoryConfig;
+    std::optional<TopConfig> topConfig;
+    std::optional<PromoteConfig> promoteConfig;
+    std::optional<GameConfig> gameConfig;
+    // None while there is no game configuration.
+    const std::vector<NotifyContent>* GetNotifyContents() const;
+    int FirstLoginGuide() const { return gameConfig ? gameConfig->pif : 0; }
+    int CategoryCount() const {
+        return categoryConfig ? static_cast<int>(categoryConfig->data.size()) : 0;
+    }
+
+    // ---- player records ----
+    void SaveStatArchive();
+    void SaveProgressArchive();
+    void SaveFavArchive();
+    void SaveUpdateArchive();
+
+    int GetLevelProgress(const std::string& level) const;
+    // Only 0 < progress < 100; writes nothing.
+    void UpdateLevelProgress(const std::string& level, int progress);
+    void FinishLevel(const std::string& level);
+    void RepairLevelProgress(const std::string& level);
+    LevelState GetLevelState(const std::string& level) const;
+    // Forgets the player's work on a picture; with delCache also its cached package.
+    void RemoveRecord(const std::string& level, bool delCache);
+
+    const std::vector<std::string>& GetInProgressList() const { return inProgressList; }
+    const std::vector<std::string>& GetFinishedList() const { return finishedList; }
+    int GetInProgressLevelCount() const { return static_cast<int>(inProgressList.size()); }
+    int GetFinishedLevelCount() const { return static_cast<int>(finishedList.size()); }
+
+    bool IsLevelFav(const std::string& level) const { return favLevelHash.count(level) != 0; }
+    void AddOrRemoveFavList(const std::string& level);
+    std::vector<std::string> GetFavList() const {
+        return favLevelArchive ? *favLevelArchive : std::vector<std::string>{};
+    }
+    int FavLevelCount() const {
+        return favLevelArchive ? static_cast<int>(favLevelArchive->size()) : 0;
+    }
+
+    int OpenCount() const { return statArchive ? statArchive->openCount : 0; }
+    void SetOpenCount(int value);
+    int FinishCount() const { return statArchive ? statArchive->finishCount : 0; }
+    void AddEnterLevelCount() { ++enterLevelCount; }
+    void AddFinishLevelCount() { ++finishLevelCount; }
+    void AddQuitLevelCount();
+    bool CanShowRateDialog();
+
+    void MarkUpdateDate(const std::string& uk);
+
+    // ---- catalogue lists ----
+    // The unlocked list of a list id as built now (a copy); starts the refresh in the background.
+    std::vector<LevelData> GetLevelList(const std::string& cate);
+    void BuildUnlockLevels(const LevelConfig& lc);
+    bool IsLevelNew(int unlockday, const std::string& levelName) const;
+    int PastDays() const { return pastDays; }
+
+    // ---- level packages ----
+    // Makes ThumbDir()/tmp.jpg from the picture's colour image and hands its path to `callback`
+    // (the empty string on any failure). Start it as a routine or await it.
+    Engine::Coroutine LoadLogoPngAssetAsync(std::string level,
+                                            std::function<void(const std::string&)> callback);
+    // Deletes CacheDir() with everything in it.
+    void ClearCache();
+
+    // ---- records, read by the gallery and the paint screen ----
+    std::optional<PlayerStatArchive> statArchive;
+    Utility::OrderedDict<std::int32_t> progressDictArchive;
+    std::optional<std::vector<std::string>> favLevelArchive;
+    std::unordered_set<std::string> favLevelHash;
+    Utility::OrderedDict<Utility::DateTime> updateArchive;
+    std::vector<std::string> inProgressList;
+    std::vector<std::string> finishedList;
+    int finishLevelCount = 0;
+    int enterLevelCount = 0;
+    int quitLevelCount = 0;
+    bool triggerPause = false;
+    int triggerCount = 0;
+
+    void OnDestroy() override;
+
+private:
+    void LoadArchive();
+    void LoadStatArchive();
+    void LoadLocalAsset();
+    void ExtractShippedList(const std::string& list);
+    Engine::Coroutine LoadAssetCoroutine();
+    Engine::Coroutine LoadGameConfigCoroutine();
+    Engine::Coroutine LevelRemoteUpdate(std::string cate);
+    Engine::Coroutine LevelRemoteLoad(std::string cate);
+    Engine::Coroutine DownloadLevelList(std::string cate);
+    static std::string LevelListUrl(const std::string& cate, bool ver);
+    bool IsLevelNeedUpdate(const std::string& cate) const;
+    bool IsLevelNeedBuild(const std::string& cate) const;
+    bool IsLevelLoading(const std::string& cate) const;
+    void MarkLevelLoading(const std::string& cate, bool loading);
+    std::optional<LevelConfig> LoadCachedList(const std::string& cate) const;
+    void PostReload(const std::string& cate);
+    struct LoadingMark;
+    void ClearCache(const std::string& level);
+    void InstallDiskWarning();
+
+    bool isInited = false;
+    std::map<std::string, std::vector<LevelData>> unlockLevelDict;
+    std::map<std::string, Utility::DateTime> levelBuildDict;
+    std::map<std::string, bool> levelLoadDict;
+    int pastDays = 0;
+    // Lets a stopped routine know whether the module is still there.
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
+};
+
+}  // namespace Quorvel::Module
