@@ -64,6 +64,32 @@ inline void WriteZip(const std::string& path, const std::map<std::string, std::s
     ASSERT_EQ(zip_close(z), 0) << zip_strerror(z);
 }
 
+// A mono 16-bit PCM WAV file of a soft tone, `seconds` long.
+inline std::string MakeWav(double seconds, int rate = 22050) {
+    const std::uint32_t samples = static_cast<std::uint32_t>(seconds * rate);
+    const std::uint32_t dataBytes = samples * 2;
+    std::string w;
+    auto u32 = [&w](std::uint32_t v) { for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 255); };
+    auto u16 = [&w](std::uint16_t v) { w += static_cast<char>(v & 255); w += static_cast<char>(v >> 8); };
+    w += "RIFF";
+    u32(36 + dataBytes);
+    w += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    w += "data";
+    u32(dataBytes);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(3000 * __builtin_sin(2 * 3.14159265 * 440 * t))));
+    }
+    return w;
+}
+
 // Captures every log line while alive.
 class LogCapture {
 public:
