@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/services/AssetArchive.h"
 #include "engine/services/Services.h"
+#include "frame/GameModule.h"
 #include "frame/RuntimeDef.h"
 
 namespace Quorvel::Module {
@@ -53,6 +54,8 @@ void AudioModule::OnDestroy() {
 }
 
 bool AudioModule::SoundEnabled() {
+    if (auto* game = GameModule::Instance()) return game->enableSound;
+    // Shutting down: the stored setting still answers.
     return Engine::Services::Get().Prefs().GetInt(Utility::RuntimeDef::SoundKey,
                                                    Utility::RuntimeDef::SoundDefault) > 0;
 }

@@ -71,7 +71,7 @@ public:
 
     void OnDestroy() override;
 
-    // Whether sound is switched on: the "sound" setting.
+    // Whether sound is switched on (GameModule.enableSound, the "sound" setting).
     static bool SoundEnabled();
 
     std::vector<std::unique_ptr<AudioPlayer>> sfxAudioSourceList;

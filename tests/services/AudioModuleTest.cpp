@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "../ui_locale/TestKit.h"
-#include "frame/RuntimeDef.h"
+#include "frame/GameModule.h"
 #include "services/AudioModule.h"
 
 using Quorvel::Engine::LogLevel;
 using Quorvel::Module::AudioModule;
+using Quorvel::Module::GameModule;
 using QuorvelTest::LogCapture;
 
 namespace {
@@ -21,6 +22,7 @@ namespace {
 class AudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        GameModule::ResetForTesting();
         // The dummy driver plays in real time without a sound card.
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         // The archive holds a short and a long effect, and one entry that is no sound.
@@ -30,9 +32,12 @@ protected:
                                                            {"readme", "not a sound"},
                                                        });
     }
-    void SetSound(bool on) {
-        Quorvel::Engine::Services::Get().Prefs().SetInt(Quorvel::Utility::RuntimeDef::SoundKey, on ? 1 : 0);
+    void TearDown() override {
+        Quorvel::Engine::Scene::DestroyAll();
+        GameModule::ResetForTesting();
     }
+    // What the options window's sound switch changes.
+    void SetSound(bool on) { GameModule::Instance()->enableSound = on; }
     // Waits (at most a few seconds) until no player is busy.
     static bool WaitUntilQuiet(AudioModule& m) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -5,7 +5,13 @@
 
 namespace Quorvel::UI {
 
-QUORVEL_REGISTER_COMPONENT(UILocale, "UILocale");
+void RegisterLocaleComponents() {
+    Engine::ComponentRegistry::Register("UILocale", [] { return std::make_unique<UILocale>(); }, typeid(UILocale));
+}
+
+namespace {
+const bool kRegistered = (RegisterLocaleComponents(), true);
+}
 
 void UILocale::SetKey(std::string key) {
     _key = std::move(key);

@@ -29,4 +29,8 @@ private:
     std::string _key;
 };
 
+// Registers UILocale as a template type. Start-up calls it: a static registration alone can be
+// dropped by the linker when no code names UILocale.
+void RegisterLocaleComponents();
+
 }  // namespace Quorvel::UI
