@@ -204,7 +204,14 @@ TEST_F(ShippedTables, EveryCharacterHasAGlyphInTheGameFonts) {
         ASSERT_NE(f, nullptr) << p << ": " << TTF_GetError();
         fonts.push_back(f);
     }
-    for (const auto& [name, table] : tables_) {
+    // The UI tables, and the catalogue names where they exist.
+    std::vector<std::pair<std::string, LocaleModule::Table>> all(tables_.begin(), tables_.end());
+    const fs::path catalogue = kSource / "assets/catalogue/strings";
+    if (fs::exists(catalogue)) {
+        for (const auto& e : fs::directory_iterator(catalogue))
+            if (e.path().extension() == ".json") all.emplace_back("catalogue " + e.path().stem().string(), LoadTable(e.path()));
+    }
+    for (const auto& [name, table] : all) {
         for (const auto& [key, text] : table) {
             for (char32_t c : Utf32(text)) {
                 bool drawn = false;
