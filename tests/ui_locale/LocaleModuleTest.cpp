@@ -2,6 +2,7 @@
 // string tables read from a real zip archive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "TestKit.h"
@@ -232,4 +233,32 @@ TEST_F(LocaleArchive, SetNextLocaleStoresTheNewLanguageInThePreferences) {
     LocaleModule fresh;
     fresh.Init();
     EXPECT_EQ(fresh.GetLocale(), "locale_pt");
+}
+
+// The string-table archive the build ships: every language loads, and each has every UI key and
+// every catalogue name, merged into one table per language.
+TEST(ShippedArchive, EveryLanguageLoadsWithTheUiKeysAndTheCatalogueNames) {
+    namespace fs = std::filesystem;
+    const fs::path assets = fs::path(QUORVEL_BUILD_DIR) / "assets";
+    if (!fs::exists(assets / "b.bundle")) GTEST_SKIP() << "the build has not made b.bundle";
+    TempDir dir;
+    InstalledServices services{dir};
+    // Look at the built archive through a services set of our own.
+    Quorvel::Engine::Services::Get().assets = std::make_shared<Quorvel::Engine::AssetLibrary>(assets.string());
+    LogCapture log;
+    LocaleModule m;
+    m.Init();
+    EXPECT_EQ(log.CountContaining(LogLevel::Error, "[LocaleModule]"), 0);
+    ASSERT_EQ(m.localeDict.size(), 10u);
+    std::vector<std::string> keys;
+    for (const char* f : {"assets/strings/locale_en.json", "assets/catalogue/strings/locale_en.json"}) {
+        const fs::path p = fs::path(QUORVEL_SOURCE_DIR) / f;
+        if (!fs::exists(p)) continue;
+        LocaleModule::Table t;
+        ASSERT_TRUE(LocaleModule::ParseTable(QuorvelTest::ReadWholeFile(p), t, nullptr));
+        for (auto& [k, v] : t) keys.push_back(k);
+    }
+    for (const auto& [name, table] : m.localeDict) {
+        for (const auto& k : keys) EXPECT_TRUE(table.count(k)) << name << " in b.bundle lacks " << k;
+    }
 }
