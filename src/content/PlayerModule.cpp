@@ -8,8 +8,10 @@
 #include "content/IdRule.h"
 #include "engine/Log.h"
 #include "engine/services/Services.h"
+#include "frame/GameModule.h"
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
+#include "ui/locale/StringExtension.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +36,15 @@ PlayerModule::RequestLimits& LimitStore() {
 
 std::string Localize(const std::string& key) {
     const auto& h = HookStore();
-    return h.localize ? h.localize(key) : key;
+    return h.localize ? h.localize(key) : UI::StringExtension::ToLocale(key);
+}
+
+void PopConfigError() {
+    if (HookStore().popConfigError) {
+        HookStore().popConfigError();
+    } else if (GameModule* game = GameModule::Instance()) {
+        game->PopConfigError();
+    }
 }
 
 bool FileExists(const std::string& path) {
@@ -139,7 +149,11 @@ void PlayerModule::Init() {
     InstallDiskWarning();
     LoadArchive();
     LoadLocalAsset();
-    if (HookStore().initGalleryData) HookStore().initGalleryData();
+    if (HookStore().initGalleryData) {
+        HookStore().initGalleryData();
+    } else if (GameModule* game = GameModule::Instance()) {
+        game->InitGalleryData(CategoryCount());
+    }
     StartCoroutine(LoadAssetCoroutine());
 }
 
@@ -198,7 +212,7 @@ void PlayerModule::LoadStatArchive() {
 void PlayerModule::LoadLocalAsset() {
     if (!Engine::Services::Installed()) {
         Engine::LogError("[PlayerModule] LoadLocalAsset: no asset archives");
-        if (HookStore().popConfigError) HookStore().popConfigError();
+        PopConfigError();
         return;
     }
     auto& assets = Engine::Services::Get().Assets();
@@ -214,7 +228,7 @@ void PlayerModule::LoadLocalAsset() {
     if (!readShipped(RuntimeDef::TopAssetName, topConfig) ||
         !readShipped(RuntimeDef::PromoteAssetName, promoteConfig) ||
         !readShipped(RuntimeDef::CategoryAssetName, categoryConfig)) {
-        if (HookStore().popConfigError) HookStore().popConfigError();
+        PopConfigError();
         return;
     }
 
@@ -243,7 +257,9 @@ void PlayerModule::ExtractShippedList(const std::string& list) {
     const std::string dir = ConfigDir();
     if (FileExists(dir + "/" + list + ".dat")) return;  // a downloaded list is never replaced
     const std::string bundle = std::string(RuntimeDef::ConfigBundlePath).substr(1);
-    auto text = Engine::Services::Get().Assets().ReadText(bundle, list);
+    auto& assets = Engine::Services::Get().Assets();
+    if (!assets.Has(bundle, list)) return;  // a list that ships no copy
+    auto text = assets.ReadText(bundle, list);
     if (!text) return;
     auto lc = ArchiveUtility::FromJsonText<LevelConfig>(*text);
     auto md5 = ArchiveUtility::MD5(*text);
@@ -585,8 +601,6 @@ Engine::Coroutine PlayerModule::DownloadLevelList(std::string cate) {
 
 void PlayerModule::ClearCache() { ArchiveUtility::DelDir(CacheDir()); }
 
-void PlayerModule::ClearCache(const std::string& level) { ArchiveUtility::DelDir(ZipCacheDir() + level); }
-
 Engine::Coroutine PlayerModule::LoadLogoPngAssetAsync(
     std::string level, std::function<void(const std::string&)> callback) {
     auto report = [&callback](const std::string& path) {
@@ -599,14 +613,15 @@ Engine::Coroutine PlayerModule::LoadLogoPngAssetAsync(
     }
     const std::string zipDir = ZipCacheDir();
     const std::string outer = zipDir + level + ".pdf";
-    const std::string inner = zipDir + level + ".dat";
-    const std::string colour = zipDir + level + "/" + level + "_color.jpg";
-    // Leftovers of an opening that was cut short must not stand in for this package.
-    ArchiveUtility::DelArchive(inner);
-    ClearCache(level);
+    // The package is opened in a folder of its own ("." is no id character, so no level's files
+    // can be named so): whatever the archives hold lands there and nowhere else in the cache.
+    const std::string work = zipDir + level + ".open";
+    const std::string inner = work + "/" + level + ".dat";
+    const std::string colour = work + "/" + level + "/" + level + "_color.jpg";
+    ArchiveUtility::DelDir(work);  // leftovers of an opening that was cut short
 
     if (FileExists(outer)) {
-        ArchiveUtility::DecompressZip(outer, zipDir, RuntimeDef::UnzipOutterPw());
+        ArchiveUtility::DecompressZip(outer, work, RuntimeDef::UnzipOutterPw());
     } else {
         auto request = Request(ArchiveUtility::LevelDataUrl(level), PackageOptions());
         if (request) co_await request;
@@ -615,20 +630,17 @@ Engine::Coroutine PlayerModule::LoadLogoPngAssetAsync(
             co_return;
         }
         if (ArchiveUtility::SaveZip(request->Bytes(), zipDir, level + ".pdf") &&
-            !ArchiveUtility::DecompressZip(outer, zipDir, RuntimeDef::UnzipOutterPw())) {
+            !ArchiveUtility::DecompressZip(outer, work, RuntimeDef::UnzipOutterPw())) {
             // Not a package: keep no copy that would fail the same way next time.
             ArchiveUtility::DelArchive(outer);
         }
     }
-    if (!FileExists(inner)) {
-        report({});
-        co_return;
+    bool moved = false;
+    if (FileExists(inner) && ArchiveUtility::DecompressZip(inner, work, RuntimeDef::UnzipInnerPw())) {
+        // Without a colour picture there is nothing to hand on: never an earlier "tmp.jpg".
+        moved = FileExists(colour) && ArchiveUtility::MoveFile(colour, ThumbDir(), "tmp.jpg");
     }
-    ArchiveUtility::DecompressZip(inner, zipDir, RuntimeDef::UnzipInnerPw());
-    ArchiveUtility::DelArchive(inner);
-    // Without a colour picture there is nothing to hand on: never an earlier "tmp.jpg".
-    bool moved = FileExists(colour) && ArchiveUtility::MoveFile(colour, ThumbDir(), "tmp.jpg");
-    ClearCache(level);
+    ArchiveUtility::DelDir(work);
     report(moved ? ThumbDir() + "tmp.jpg" : std::string());
 }
 

@@ -44,9 +44,9 @@ public:
     static std::string ZipCacheDir() { return DataPath() + ZipCacheSubDir; }
     static std::string ThumbDir() { return DataPath() + ThumbSubDir; }
 
-    // What the player data asks of the rest of the game (the launch wires these to GameModule,
-    // the thumbnail pool and the string tables). Unset hooks do nothing; the text hook then
-    // answers the key itself.
+    // What the player data asks of the rest of the game. Unset, the first two go to GameModule
+    // (PopConfigError, InitGalleryData) and the text to the string tables; removeTexture is for
+    // the thumbnail pool.
     struct Hooks {
         std::function<void()> popConfigError;                   // shipped configuration unreadable
         std::function<void()> initGalleryData;                  // after the shipped configuration
@@ -175,7 +175,6 @@ private:
     std::optional<LevelConfig> LoadCachedList(const std::string& cate) const;
     void PostReload(const std::string& cate);
     struct LoadingMark;
-    void ClearCache(const std::string& level);
     void InstallDiskWarning();
 
     bool isInited = false;

@@ -1,0 +1,139 @@
+// The colour picture of a level package for saving and sharing: from the level cache or
+// downloaded over HTTPS (a CA made for the run), and the cache clearing.
+#include <gtest/gtest.h>
+
+#include "PlayerFixture.h"
+
+using namespace ContentTest;
+using Quorvel::Utility::ZipEncryption;
+using Quorvel::Utility::ZipWriter;
+
+namespace {
+
+// A level package as the content tools make it: an outer archive (outer password) holding
+// <level>.dat, an inner archive (inner password) holding <level>/ with the picture files.
+std::string Package(const std::string& level, bool withColour = true) {
+    auto inner = ZipWriter::CreateInMemory();
+    inner->SetEncryption(ZipEncryption::Aes256, RuntimeDef::UnzipInnerPw());
+    if (withColour) EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_color.jpg", "colour of " + level));
+    EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_grey.jpg", "grey of " + level));
+    EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_zone.jpg", "zones of " + level));
+    EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_mark.json", "{}"));
+    EXPECT_TRUE(inner->Close());
+    auto innerBytes = inner->TakeBytes();
+    auto outer = ZipWriter::CreateInMemory();
+    outer->SetEncryption(ZipEncryption::Aes256, RuntimeDef::UnzipOutterPw());
+    EXPECT_TRUE(outer->AddBytes(level + ".dat",
+                                {reinterpret_cast<const char*>(innerBytes.data()), innerBytes.size()}));
+    EXPECT_TRUE(outer->Close());
+    auto bytes = outer->TakeBytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+class Packages : public PlayerFixture {
+protected:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        ServeGameConfig(DefaultBundle()["gc"]);
+        InitAndWait();
+        ContentServer::Get().Reset();
+    }
+    // Runs the routine to its end; the path its callback got.
+    std::optional<std::string> Save(const std::string& level) {
+        std::optional<std::string> got;
+        Quorvel::Engine::Coroutines::Start(
+            nullptr, Player()->LoadLogoPngAssetAsync(level, [&got](const std::string& p) { got = p; }));
+        StepUntil([&] { return got.has_value(); });
+        return got;
+    }
+    std::string Tmp() const { return PlayerModule::ThumbDir() + "tmp.jpg"; }
+    static std::string PdfPath(const std::string& level) { return "/pdf/" + level + "/" + level + ".pdf"; }
+};
+
+}  // namespace
+
+TEST_F(Packages, ACachedPackageNeedsNoRequestAndLeavesOnlyThePackage) {
+    WriteFile(Data("cache/l/v1.pdf"), Package("v1"));
+    EXPECT_EQ(Save("v1"), Tmp());
+    EXPECT_EQ(ReadFile(Tmp()), "colour of v1");
+    EXPECT_TRUE(ContentServer::Get().Hits().empty());
+    EXPECT_EQ(ListFiles(Data("cache")), (std::vector<std::string>{"l/", "l/v1.pdf", "t/", "t/tmp.jpg"}));
+}
+
+TEST_F(Packages, ADownloadOverHttpsIsCachedAndAnotherPictureReplacesTheOldOne) {
+    ContentServer::Get().Set(PdfPath("v2"), {200, Package("v2")});
+    ContentServer::Get().Set(PdfPath("v3"), {200, Package("v3")});
+    EXPECT_EQ(Save("v2"), Tmp());
+    EXPECT_EQ(ReadFile(Tmp()), "colour of v2");
+    EXPECT_TRUE(fs::exists(Data("cache/l/v2.pdf")));
+    EXPECT_EQ(Save("v2"), Tmp());
+    EXPECT_EQ(ContentServer::Get().HitCount(PdfPath("v2")), 1) << "the second save uses the cache";
+    EXPECT_EQ(Save("v3"), Tmp());
+    EXPECT_EQ(ReadFile(Tmp()), "colour of v3");
+    EXPECT_EQ(ListFiles(Data("cache/l")), (std::vector<std::string>{"v2.pdf", "v3.pdf"}));
+}
+
+TEST_F(Packages, EveryFailureGivesTheEmptyStringAndNoStalePicture) {
+    WriteFile(Tmp(), "an earlier picture");
+    struct Case {
+        const char* what;
+        std::string level;
+        std::optional<Route> route;  // of the package download
+        std::string cached;          // a package already in the cache
+        bool packageKept;            // a downloaded package stays in the cache
+    } cases[] = {
+        {"no network and no cached package", "n1", std::nullopt, "", false},
+        {"server error", "n2", Route{503, "busy"}, "", false},
+        {"download that is not a package", "n3", Route{200, "<html>not a zip</html>"}, "", false},
+        {"truncated download", "n4", Route{200, Package("n4"), {}, true}, "", false},
+        {"package without a colour picture", "n5", Route{200, Package("n5", false)}, "", true},
+        {"cached package that cannot be opened", "n6", std::nullopt, "PK damaged", true},
+        {"cached package of another level", "n7", std::nullopt, Package("other"), true},
+        {"level id that could leave the cache", "../n8", Route{200, Package("n8")}, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.route) ContentServer::Get().Set(PdfPath(c.level), *c.route);
+        if (!c.cached.empty()) WriteFile(Data("cache/l/" + c.level + ".pdf"), c.cached);
+        EXPECT_EQ(Save(c.level).value_or("<no callback>"), "");
+        EXPECT_EQ(ReadFile(Tmp()), "an earlier picture");
+        std::vector<std::string> expected;
+        if (c.packageKept) expected.push_back(c.level + ".pdf");
+        EXPECT_EQ(ListFiles(Data("cache/l")), expected) << "nothing else is left behind";
+        fs::remove_all(Data("cache/l"));
+    }
+    EXPECT_EQ(ContentServer::Get().HitCount("/pdf/../n8/../n8.pdf"), 0);
+}
+
+TEST_F(Packages, LeftoversOfAnInterruptedOpeningAreNotUsed) {
+    // An inner archive and a folder left by an opening that was cut short, with a damaged
+    // package beside them: the leftovers must not stand in for it, and an earlier opening
+    // folder of this routine is cleared.
+    const std::string pkg = Package("v5");
+    auto inner = Quorvel::Utility::UnzipToMemory(
+        [&] {
+            WriteFile(tmp.Path() / "pkg.pdf", pkg);
+            return tmp / "pkg.pdf";
+        }(),
+        RuntimeDef::UnzipOutterPw());
+    ASSERT_TRUE(inner && inner->size() == 1);
+    WriteFile(Data("cache/l/v5.dat"), std::string(inner->at(0).second.begin(), inner->at(0).second.end()));
+    WriteFile(Data("cache/l/v5/v5_color.jpg"), "stale colour");
+    WriteFile(Data("cache/l/v5.open/v5.dat"), std::string(inner->at(0).second.begin(), inner->at(0).second.end()));
+    WriteFile(Data("cache/l/v5.pdf"), "damaged");
+    EXPECT_EQ(Save("v5"), "");
+    EXPECT_FALSE(fs::exists(Data("cache/l/v5.open")));
+    EXPECT_FALSE(fs::exists(Tmp()));
+}
+
+TEST_F(Packages, ClearingTheCacheKeepsThePlayersWorks) {
+    WriteFile(Data("cache/l/v1.pdf"), Package("v1"));
+    ASSERT_EQ(Save("v1"), Tmp());
+    WriteFile(Data("cache/t/v9.jpg"), "thumbnail");
+    WriteFile(Data("data/g/v1/pp.sv"), "work");
+    WriteFile(Data("data/g/v1/thumbnail.jpg"), "own preview");
+    Player()->ClearCache();
+    EXPECT_FALSE(fs::exists(Data("cache")));
+    EXPECT_EQ(ReadFile(Data("data/g/v1/pp.sv")), "work");
+    EXPECT_TRUE(fs::exists(Data("data/p/sa.sv")));
+}
