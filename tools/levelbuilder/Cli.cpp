@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "Build.h"
+#include "Catalogue.h"
 #include "Compose.h"
+#include "Package.h"
+#include "Site.h"
 #include "Level.h"
 #include "Raster.h"
 #include "Sheet.h"
@@ -89,7 +93,24 @@ const char* kUsage =
     "      --photo / --drawing  treat the input as a photo (speckle filter) or a drawing\n"
     "      --quality Q       JPEG quality of the colour and grey pictures (90)\n"
     "\n"
-    "Run a command with --help for its own options.\n";
+    "      --emoji-dir DIR   where JSON picture recipes find their emoji\n"
+    "      --no-pack         write only the level folder, not DIR/ID.pdf\n"
+    "      --pkware          traditional PKWARE encryption instead of AES-256\n"
+    "  pack LEVEL_DIR -o PACKAGE.pdf [--pkware]   the two password layers around a level folder\n"
+    "  thumb LEVEL_DIR|PACKAGE -o THUMB.jpg [--side 400] [--colour]   the catalogue thumbnail\n"
+    "  validate PACKAGE|DIR ...   opens packages as the game does and checks every invariant\n"
+    "  catalogue MANIFEST -o DIR  the documents cc, tc, pc, gc, one per list, and latest\n"
+    "  bundle DIR ... -o OUT.bundle          an asset archive of every file in the folders\n"
+    "  bundle --strings UI_DIR CATALOGUE_DIR -o b.bundle   one string table per language\n"
+    "  site --documents DIR --levels DIR -o DIR   the endpoint tree (i/gc, i/lc, pdf/)\n"
+    "  sound RECIPE.json -o OUT.wav          a synthesised sound effect\n"
+    "  compose RECIPE.json -o OUT.svg --emoji-dir DIR   the drawing of a picture recipe\n"
+    "  preview LEVEL_DIR -o OUT.png [--side N]          grey picture with its numbers, and colour\n"
+    "  build --assets DIR --emoji-dir DIR --out DIR --work DIR [--jobs N] [--quiet]\n"
+    "                                        the whole catalogue: levels, archives, site, contact sheet\n"
+    "\n"
+    "Package passwords are the game's settings: QUORVEL_UNZIP_OUTTER_PW and QUORVEL_UNZIP_INNER_PW\n"
+    "override the built-in defaults.\n";
 
 void CheckOptions(const Args& a, const std::vector<std::string>& known) {
     auto unknown = a.Unknown(known);
@@ -117,7 +138,7 @@ MakeOptions ReadMakeOptions(const Args& a) {
 }
 
 const std::vector<std::string> kMakeOptions = {"id", "o", "size", "colors", "line", "min-area", "min-diameter",
-                                               "max-zones", "photo", "drawing", "quality", "emoji-dir"};
+                                               "max-zones", "photo", "drawing", "quality", "emoji-dir", "no-pack", "pkware"};
 
 int CmdMake(const Args& a) {
     CheckOptions(a, kMakeOptions);
@@ -130,7 +151,15 @@ int CmdMake(const Args& a) {
     auto t0 = std::chrono::steady_clock::now();
     LevelPictures level = MakeLevelFromFile(a.Positional()[0], id, o);
     LevelFiles files = EncodeLevel(level, o.jpegQuality);
-    WriteLevelFolder(files, id, a.Get("o"));
+    if (!a.Has("no-pack")) {
+        PackOptions po;
+        po.pkware = a.Has("pkware");
+        auto package = PackLevel(files, id, po);
+        WriteLevelFolder(files, id, a.Get("o"));
+        WriteFileAtomic(fs::path(a.Get("o")) / (id + ".pdf"), package);
+    } else {
+        WriteLevelFolder(files, id, a.Get("o"));
+    }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%s: %d x %d, %d zones, %zu colours (%.0f ms)\n", id.c_str(), level.width, level.height,
                 level.mark.ZoneCount(), level.mark.sketches.size(), ms);
@@ -157,6 +186,151 @@ LevelFolder ReadLevelFolder(const fs::path& dir) {
     if (!mark) throw BuildError(MarkFileName(f.id) + " is not a mark file: " + err);
     f.mark = std::move(*mark);
     return f;
+}
+
+
+int CmdPack(const Args& a) {
+    CheckOptions(a, {"o", "pkware"});
+    if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("pack needs LEVEL_DIR and -o PACKAGE.pdf");
+    std::string id;
+    LevelFiles files = ReadLevelFiles(a.Positional()[0], id);
+    // Only a sound level is packed.
+    OpenedLevel o = OpenLevel(files, id);
+    auto problems = ValidateLevel(o.images, o.mark);
+    if (!problems.empty()) {
+        for (auto& p : problems) std::fprintf(stderr, "%s: %s\n", id.c_str(), p.c_str());
+        throw BuildError("the level has " + std::to_string(problems.size()) + " problem(s); nothing was packed");
+    }
+    PackOptions po;
+    po.pkware = a.Has("pkware");
+    WriteFileAtomic(a.Get("o"), PackLevel(files, id, po));
+    return 0;
+}
+
+// A level folder or a package, opened.
+OpenedLevel OpenAny(const fs::path& p, std::string& id) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) return OpenLevel(ReadLevelFiles(p, id), id);
+    id = p.stem().string();
+    RequireValidId(id, "package name");
+    return OpenLevel(UnpackLevel(p, id, {}), id);
+}
+
+int CmdThumb(const Args& a) {
+    CheckOptions(a, {"o", "side", "colour", "color"});
+    if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("thumb needs LEVEL_DIR or PACKAGE and -o THUMB.jpg");
+    int side = a.GetInt("side", 400);
+    if (side < 16 || side > 2048) throw UsageError("--side must be between 16 and 2048");
+    std::string id;
+    OpenedLevel o = OpenAny(a.Positional()[0], id);
+    Image t = MakeThumbnail(o.images.grey, o.images.colour, side, a.Has("colour") || a.Has("color"));
+    WriteFileAtomic(a.Get("o"), EncodeJpeg(t, 88));
+    return 0;
+}
+
+int CmdValidate(const Args& a) {
+    CheckOptions(a, {"quiet"});
+    if (a.Positional().empty()) throw UsageError("validate needs at least one PACKAGE or folder of packages");
+    std::vector<fs::path> packages;
+    for (const auto& p : a.Positional()) {
+        std::error_code ec;
+        if (fs::is_directory(p, ec)) {
+            for (const auto& e : fs::recursive_directory_iterator(p))
+                if (e.is_regular_file() && e.path().extension() == ".pdf") packages.push_back(e.path());
+        } else {
+            packages.push_back(p);
+        }
+    }
+    std::sort(packages.begin(), packages.end());
+    if (packages.empty()) throw BuildError("no package (*.pdf) found");
+    std::size_t bad = 0, problems = 0;
+    for (const auto& p : packages) {
+        auto list = ValidatePackage(p, {});
+        for (const auto& line : list) std::printf("%s\n", line.c_str());
+        problems += list.size();
+        bad += list.empty() ? 0 : 1;
+    }
+    std::printf("%zu package(s) checked, %zu with problems, %zu problem(s)\n", packages.size(), bad, problems);
+    return bad == 0 ? 0 : 1;
+}
+
+int CmdCatalogue(const Args& a) {
+    CheckOptions(a, {"o"});
+    if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("catalogue needs MANIFEST and -o DIR");
+    Manifest m = ReadManifest(a.Positional()[0]);
+    Documents d = MakeDocuments(m);
+    WriteDocuments(d, a.Get("o"));
+    std::printf("%zu documents: %zu categories, %zu banners, %zu promotions, %zu lists\n", d.texts.size(), m.categories.size(),
+                m.banners.size(), m.promotions.size(), m.lists.size());
+    return 0;
+}
+
+int CmdBundle(const Args& a) {
+    CheckOptions(a, {"o", "strings"});
+    if (!a.Has("o")) throw UsageError("bundle needs -o OUT.bundle");
+    std::vector<std::uint8_t> bytes;
+    if (a.Has("strings")) {
+        // --strings takes the UI folder; the catalogue folder follows as the one positional.
+        if (a.Positional().size() != 1) throw UsageError("bundle --strings UI_DIR CATALOGUE_DIR -o OUT.bundle");
+        bytes = BundleStringTables(a.Get("strings"), a.Positional()[0]);
+    } else {
+        if (a.Positional().empty()) throw UsageError("bundle needs at least one folder");
+        std::vector<fs::path> dirs(a.Positional().begin(), a.Positional().end());
+        bytes = BundleDirectories(dirs);
+    }
+    WriteFileAtomic(a.Get("o"), bytes);
+    return 0;
+}
+
+int CmdSite(const Args& a) {
+    CheckOptions(a, {"o", "documents", "levels"});
+    if (!a.Has("o") || !a.Has("documents") || !a.Has("levels")) throw UsageError("site needs --documents DIR --levels DIR -o DIR");
+    Documents docs;
+    SiteInput in;
+    for (const auto& e : fs::directory_iterator(a.Get("documents"))) {
+        if (!e.is_regular_file() || e.path().filename().string()[0] == '.') continue;
+        std::string name = e.path().filename().string();
+        RequireValidId(name, "document name");
+        docs.texts[name] = ReadFileText(e.path());
+        if (name != "cc" && name != "tc" && name != "pc" && name != "gc") in.listIds.push_back(name);
+    }
+    if (!docs.texts.count("gc")) throw BuildError(a.Get("documents") + " holds no game configuration \"gc\"");
+    std::sort(in.listIds.begin(), in.listIds.end());
+    for (const auto& e : fs::directory_iterator(a.Get("levels"))) {
+        if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
+        std::string id = e.path().stem().string();
+        RequireValidId(id, "package name");
+        fs::path thumb = e.path().parent_path() / (id + ".jpg");
+        if (!fs::is_regular_file(thumb)) throw BuildError("package " + id + " has no thumbnail " + thumb.string());
+        in.levels.push_back({id, e.path(), thumb});
+    }
+    std::sort(in.levels.begin(), in.levels.end(), [](auto& x, auto& y) { return x.id < y.id; });
+    in.documents = &docs;
+    WriteSite(in, a.Get("o"));
+    std::printf("site: %zu lists, %zu levels\n", in.listIds.size(), in.levels.size());
+    return 0;
+}
+
+int CmdSound(const Args& a) {
+    CheckOptions(a, {"o"});
+    if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("sound needs RECIPE.json and -o OUT.wav");
+    MakeSoundFile(a.Positional()[0], a.Get("o"));
+    return 0;
+}
+
+int CmdBuild(const Args& a) {
+    CheckOptions(a, {"assets", "emoji-dir", "out", "work", "jobs", "quiet"});
+    if (!a.Has("assets") || !a.Has("emoji-dir") || !a.Has("out") || !a.Has("work"))
+        throw UsageError("build needs --assets DIR --emoji-dir DIR --out DIR --work DIR");
+    BuildOptions o;
+    o.assets = a.Get("assets");
+    o.emojiDir = a.Get("emoji-dir");
+    o.out = a.Get("out");
+    o.work = a.Get("work");
+    o.jobs = a.GetInt("jobs", 0);
+    o.quiet = a.Has("quiet");
+    BuildCatalogue(o);
+    return 0;
 }
 
 int CmdCompose(const Args& a) {
@@ -199,7 +373,15 @@ int RunCommandLine(const std::vector<std::string>& args) {
     const std::string cmd = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
     try {
-        if (cmd == "make") return CmdMake(Args(rest, {"photo", "drawing"}));
+        if (cmd == "make") return CmdMake(Args(rest, {"photo", "drawing", "no-pack", "pkware"}));
+        if (cmd == "pack") return CmdPack(Args(rest, {"pkware"}));
+        if (cmd == "thumb") return CmdThumb(Args(rest, {"colour", "color"}));
+        if (cmd == "validate") return CmdValidate(Args(rest, {"quiet"}));
+        if (cmd == "catalogue") return CmdCatalogue(Args(rest, {}));
+        if (cmd == "bundle") return CmdBundle(Args(rest, {}));
+        if (cmd == "site") return CmdSite(Args(rest, {}));
+        if (cmd == "sound") return CmdSound(Args(rest, {}));
+        if (cmd == "build") return CmdBuild(Args(rest, {"quiet"}));
         if (cmd == "compose") return CmdCompose(Args(rest, {}));
         if (cmd == "preview") return CmdPreview(Args(rest, {}));
         throw UsageError("unknown command \"" + cmd + "\"");

@@ -97,6 +97,8 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
 
     const bool photo = options.photo >= 0 ? options.photo == 1 : !isDrawing;
     QuantizeOptions qo = options.quantize;
+    // A drawing's colours are meant to differ; only near twins are folded together.
+    if (isDrawing) qo.mergeDistance = std::min(qo.mergeDistance, 0.02f);
     Quantized q = QuantizeImage(image, qo);
     if (q.palette.empty()) throw BuildError("the image has no opaque pixel: nothing to colour");
     SegmentOptions so = options.segment;

@@ -221,8 +221,10 @@ Quantized QuantizeImage(const Image& image, const QuantizeOptions& options) {
         while (used < byCount.size() && used < 256 && covered < opaque * 0.995) covered += byCount[used++].second;
         if (covered >= opaque * 0.995) {
             exact = true;
-            std::size_t minCount = std::max<std::size_t>(4, opaque / 200000);
-            for (std::size_t i = 0; i < used; ++i)
+            // Every colour with a patch worth a zone, not only those that make up the 99.5 %: a
+            // small dark eye is rare by area and matters all the same.
+            std::size_t minCount = std::max<std::size_t>(4, opaque / 100000);
+            for (std::size_t i = 0; i < byCount.size() && i < 256; ++i)
                 if (byCount[i].second >= minCount || i == 0)
                     colors.push_back({ToOklab(FromKey(byCount[i].first)), static_cast<double>(byCount[i].second)});
         }

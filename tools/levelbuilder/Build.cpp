@@ -1,0 +1,321 @@
+#include "Build.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "Catalogue.h"
+#include "Compose.h"
+#include "Level.h"
+#include "Package.h"
+#include "Sheet.h"
+#include "Site.h"
+#include "UiArt.h"
+
+namespace Quorvel::LevelBuilder {
+namespace fs = std::filesystem;
+using Json::Json;
+
+namespace {
+
+// Levels of the catalogue must be worth opening and fit the game's limits.
+constexpr int kMinCatalogueZones = 20;
+constexpr int kMaxCatalogueZones = 1500;
+constexpr int kPreviewSide = 320;
+
+std::uint64_t Fnv(const void* data, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+std::string Hex64(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+// Anything that changes the tool changes every level.
+std::uint64_t ToolHash() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return 0;
+    auto bytes = ReadFileBytes(exe);
+    return Fnv(bytes.data(), bytes.size());
+}
+
+struct ArtPicture {
+    std::string id;
+    std::string title;
+    Json recipe;
+};
+
+struct ArtList {
+    Json source;
+    std::vector<ArtPicture> pictures;
+};
+
+ArtList ReadArtList(const fs::path& path) {
+    Json j;
+    try {
+        j = Json::parse(ReadFileText(path));
+    } catch (const Json::exception& e) {
+        throw BuildError(path.string() + " is not valid JSON: " + e.what());
+    }
+    if (!j.is_object() || !j.contains("pictures") || !j["pictures"].is_object())
+        throw BuildError(path.string() + " needs an object \"pictures\" of level id -> recipe");
+    ArtList a;
+    a.source = j.value("source", Json::object());
+    for (auto it = j["pictures"].begin(); it != j["pictures"].end(); ++it) {
+        RequireValidId(it.key(), path.string() + ": picture id");
+        if (!it->is_object()) throw BuildError(path.string() + ": picture " + it.key() + " must be an object");
+        a.pictures.push_back({it.key(), it->value("title", it.key()), *it});
+    }
+    return a;
+}
+
+struct LevelResult {
+    std::string id;
+    bool ok = false;
+    bool reused = false;
+    std::string error;
+    int zones = 0;
+    int colours = 0;
+    double ms = 0;
+};
+
+struct Paths {
+    fs::path work;
+    fs::path Levels() const { return work / "levels"; }
+    fs::path Package(const std::string& id) const { return work / "packages" / (id + ".pdf"); }
+    fs::path Thumb(const std::string& id) const { return work / "thumbs" / (id + ".jpg"); }
+    fs::path Preview(const std::string& id, const char* kind) const {
+        return work / "previews" / (id + "_" + kind + ".png");
+    }
+    fs::path Large(const std::string& id, const char* kind) const {
+        return work / "previews" / (id + "_" + kind + "_1080.jpg");
+    }
+    fs::path Stats(const std::string& id) const { return work / "stats" / (id + ".json"); }
+};
+
+MakeOptions OptionsFor(const Json& recipe, const fs::path& emojiDir) {
+    MakeOptions o;
+    o.size = 2048;
+    o.segment.lineWidth = 4;
+    o.quantize.maxColors = recipe.value("maxColors", 24);
+    o.segment.maxZones = recipe.value("maxZones", kMaxCatalogueZones);
+    o.emojiDir = emojiDir;
+    return o;
+}
+
+LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const fs::path& emojiDir, std::uint64_t toolHash) {
+    LevelResult r;
+    r.id = pic.id;
+    auto t0 = std::chrono::steady_clock::now();
+    const std::string text = pic.recipe.dump();
+    const std::string key = Hex64(Fnv(text.data(), text.size(), toolHash));
+    std::error_code ec;
+    // Reuse a level whose recipe and tool are unchanged.
+    if (fs::is_regular_file(paths.Stats(pic.id), ec) && fs::is_regular_file(paths.Package(pic.id), ec) &&
+        fs::is_regular_file(paths.Thumb(pic.id), ec) && fs::is_regular_file(paths.Preview(pic.id, "grey"), ec) &&
+        fs::is_regular_file(paths.Large(pic.id, "color"), ec)) {
+        try {
+            Json s = Json::parse(ReadFileText(paths.Stats(pic.id)));
+            if (s.value("key", "") == key) {
+                r.ok = r.reused = true;
+                r.zones = s.value("zones", 0);
+                r.colours = s.value("colors", 0);
+                return r;
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    try {
+        MakeOptions o = OptionsFor(pic.recipe, emojiDir);
+        LoadOptions lo;
+        lo.longSide = o.size;
+        Image img = RasteriseSvg(ComposeSvg(pic.recipe, {emojiDir}), lo, "picture " + pic.id);
+        LevelPictures level = MakeLevel(img, pic.id, o, true);
+        r.zones = level.mark.ZoneCount();
+        r.colours = static_cast<int>(level.mark.sketches.size());
+        if (r.zones < kMinCatalogueZones || r.zones > kMaxCatalogueZones)
+            throw BuildError("has " + std::to_string(r.zones) + " zones; a catalogue picture needs " +
+                             std::to_string(kMinCatalogueZones) + " to " + std::to_string(kMaxCatalogueZones));
+        LevelFiles files = EncodeLevel(level, 90);
+        WriteLevelFolder(files, pic.id, paths.Levels());
+        WriteFileAtomic(paths.Package(pic.id), PackLevel(files, pic.id, PackOptions{}));
+        WriteFileAtomic(paths.Thumb(pic.id), EncodeJpeg(MakeThumbnail(level.grey, level.colour, 400, false), 88));
+        WriteFileAtomic(paths.Preview(pic.id, "grey"), EncodePng(ResizeLongSide(level.grey, kPreviewSide)));
+        WriteFileAtomic(paths.Preview(pic.id, "color"), EncodePng(ResizeLongSide(level.colour, kPreviewSide)));
+        // Large copies for the banners and promotions of the home screen.
+        WriteFileAtomic(paths.Large(pic.id, "grey"), EncodeJpeg(ResizeLongSide(level.grey, 1080), 92));
+        WriteFileAtomic(paths.Large(pic.id, "color"), EncodeJpeg(ResizeLongSide(level.colour, 1080), 92));
+        Json s = Json::object();
+        s["key"] = key;
+        s["zones"] = r.zones;
+        s["colors"] = r.colours;
+        WriteFileAtomic(paths.Stats(pic.id), s.dump());
+        r.ok = true;
+    } catch (const std::exception& e) {
+        r.error = e.what();
+    }
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+}
+
+// Runs fn(i) for i in [0, n) on `jobs` threads.
+template <class Fn>
+void Parallel(std::size_t n, int jobs, Fn fn) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    const int count = std::max(1, std::min<int>(jobs, static_cast<int>(n)));
+    for (int t = 0; t < count; ++t)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < n; i = next++) fn(i);
+        });
+    for (auto& t : threads) t.join();
+}
+
+void CopyFileAtomic(const fs::path& from, const fs::path& to) { WriteFileAtomic(to, ReadFileBytes(from)); }
+
+// Files directly in a folder (sorted), or none when it does not exist.
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+void BuildCatalogue(const BuildOptions& opt) {
+    auto t0 = std::chrono::steady_clock::now();
+    const Paths paths{opt.work};
+    for (const char* d : {"levels", "packages", "thumbs", "previews", "stats", "sheets", "catalogue", "ui"})
+        fs::create_directories(opt.work / d);
+    ArtList art = ReadArtList(opt.assets / "art" / "pictures.json");
+    Manifest manifest = ReadManifest(opt.assets / "catalogue" / "manifest.json");
+
+    // Every listed level has a recipe, and every recipe is listed somewhere.
+    std::set<std::string> recipes;
+    for (const auto& p : art.pictures) recipes.insert(p.id);
+    std::vector<std::string> problems;
+    for (const auto& id : ListedLevels(manifest))
+        if (!recipes.count(id)) problems.push_back("the manifest lists " + id + ", which the art list does not make");
+    for (const auto& b : manifest.banners)
+        if (!b.art.empty() && !recipes.count(b.art)) problems.push_back("banner " + b.n + " shows " + b.art + ", which the art list does not make");
+    for (const auto& p : manifest.promotions)
+        if (!p.art.empty() && !recipes.count(p.art)) problems.push_back("promotion " + p.n + " shows " + p.art + ", which the art list does not make");
+    if (!problems.empty()) {
+        std::string msg = "the catalogue does not fit the art list:";
+        for (auto& p : problems) msg += "\n  - " + p;
+        throw BuildError(msg);
+    }
+
+    const int jobs = opt.jobs > 0 ? opt.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const std::uint64_t toolHash = ToolHash();
+    std::vector<LevelResult> results(art.pictures.size());
+    std::mutex printMutex;
+    std::atomic<int> done{0};
+    if (!opt.quiet) std::printf("[build] %zu pictures on %d thread(s)\n", art.pictures.size(), jobs);
+    Parallel(art.pictures.size(), jobs, [&](std::size_t i) {
+        results[i] = BuildLevel(art.pictures[i], paths, opt.emojiDir, toolHash);
+        int k = ++done;
+        if (opt.quiet && results[i].ok) return;
+        std::lock_guard<std::mutex> lock(printMutex);
+        const auto& r = results[i];
+        if (!r.ok)
+            std::printf("[build] %3d/%zu %-8s FAILED: %s\n", k, art.pictures.size(), r.id.c_str(), r.error.c_str());
+        else if (r.reused)
+            std::printf("[build] %3d/%zu %-8s %4d zones %3d colours (unchanged)\n", k, art.pictures.size(), r.id.c_str(), r.zones, r.colours);
+        else
+            std::printf("[build] %3d/%zu %-8s %4d zones %3d colours %6.0f ms\n", k, art.pictures.size(), r.id.c_str(), r.zones, r.colours, r.ms);
+        std::fflush(stdout);
+    });
+    std::map<std::string, const LevelResult*> byId;
+    for (const auto& r : results) byId[r.id] = &r;
+    std::size_t failed = 0;
+    for (const auto& r : results) failed += r.ok ? 0 : 1;
+
+    // Contact sheets: one per category and one of everything, grey and colour side by side.
+    {
+        TextPainter text;
+        std::vector<SheetEntry> all;
+        std::set<std::string> shown;
+        auto entry = [&](const std::string& id, const std::string& cat) {
+            SheetEntry e;
+            e.id = id;
+            const auto* r = byId[id];
+            e.caption = cat + " · " + std::to_string(r->zones) + " zones · " + std::to_string(r->colours) + " colours";
+            e.grey = DecodeImageBytes(ReadFileBytes(paths.Preview(id, "grey")), id);
+            e.colour = DecodeImageBytes(ReadFileBytes(paths.Preview(id, "color")), id);
+            return e;
+        };
+        for (const auto& cat : manifest.categories) {
+            std::vector<SheetEntry> entries;
+            for (const auto& le : manifest.lists.at(cat)) {
+                if (!byId[le.n]->ok) continue;
+                entries.push_back(entry(le.n, cat));
+                if (shown.insert(le.n).second) all.push_back(entries.back());
+            }
+            WriteFileAtomic(opt.work / "sheets" / (cat + ".png"),
+                            EncodePng(ContactSheet(entries, 240, 4, cat + " (" + std::to_string(entries.size()) + ")", text)));
+        }
+        for (const auto& p : art.pictures)
+            if (byId[p.id]->ok && shown.insert(p.id).second) all.push_back(entry(p.id, "unlisted"));
+        WriteFileAtomic(opt.out / "contact-sheet.png",
+                        EncodePng(ContactSheet(all, 200, 6, "Quorvel catalogue: " + std::to_string(all.size()) + " pictures", text)));
+    }
+    // The sheets show what did work; the build still fails.
+    if (failed > 0) throw BuildError(std::to_string(failed) + " picture(s) failed; see above");
+
+    // Documents, pictures of the home screen, archives, shipped packages and the endpoint tree.
+    Documents docs = MakeDocuments(manifest);
+    WriteDocuments(docs, opt.work / "catalogue");
+    MakeUiPictures(
+        manifest, opt.emojiDir,
+        [&](const std::string& art) {
+            return LevelArt{DecodeImageBytes(ReadFileBytes(paths.Large(art, "grey")), art),
+                            DecodeImageBytes(ReadFileBytes(paths.Large(art, "color")), art)};
+        },
+        opt.work / "ui");
+    const fs::path shipped = opt.out / "assets";
+    fs::create_directories(shipped / "Levels");
+    WriteFileAtomic(shipped / "a.bundle", BundleDirectories({opt.work / "catalogue"}));
+    WriteFileAtomic(shipped / "b.bundle", BundleStringTables(opt.assets / "strings", opt.assets / "catalogue" / "strings"));
+    WriteFileAtomic(shipped / "c.bundle", BundleDirectories({opt.assets / "templates", opt.assets / "ui", opt.work / "ui"}));
+    {
+        fs::create_directories(opt.work / "sounds");
+        for (const auto& recipe : FilesIn(opt.assets / "sounds"))
+            if (recipe.extension() == ".json") MakeSoundFile(recipe, opt.work / "sounds" / (recipe.stem().string() + ".wav"));
+            else CopyFileAtomic(recipe, opt.work / "sounds" / recipe.filename());
+        WriteFileAtomic(shipped / "d.bundle", BundleDirectories({opt.work / "sounds"}));
+    }
+    std::set<std::string> ship(manifest.ship.begin(), manifest.ship.end());
+    for (const auto& old : FilesIn(shipped / "Levels"))
+        if (!ship.count(old.stem().string())) fs::remove(old);
+    for (const auto& id : manifest.ship) CopyFileAtomic(paths.Package(id), shipped / "Levels" / (id + ".pdf"));
+
+    SiteInput site;
+    site.documents = &docs;
+    site.listIds = ShippedListIds(manifest);
+    for (const auto& [id, entries] : manifest.lists)
+        if (std::find(site.listIds.begin(), site.listIds.end(), id) == site.listIds.end()) site.listIds.push_back(id);
+    for (const auto& p : art.pictures) site.levels.push_back({p.id, paths.Package(p.id), paths.Thumb(p.id)});
+    WriteSite(site, opt.out / "site");
+
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (!opt.quiet)
+        std::printf("[build] done: %zu pictures, %zu shipped, %zu lists, %.1f s\n", art.pictures.size(), manifest.ship.size(),
+                    site.listIds.size(), s);
+}
+
+}  // namespace Quorvel::LevelBuilder

@@ -1,0 +1,142 @@
+#include "Package.h"
+
+#include <random>
+
+#include "content/Zip.h"
+#include "frame/RuntimeDef.h"
+
+namespace Quorvel::LevelBuilder {
+namespace fs = std::filesystem;
+using Utility::RuntimeDef;
+using Utility::ZipCompression;
+using Utility::ZipEncryption;
+using Utility::ZipWriter;
+
+namespace {
+
+std::string Outer(const PackOptions& o) { return o.outerPw.empty() ? RuntimeDef::UnzipOutterPw() : o.outerPw; }
+std::string Inner(const PackOptions& o) { return o.innerPw.empty() ? RuntimeDef::UnzipInnerPw() : o.innerPw; }
+
+std::string_view View(const std::vector<std::uint8_t>& b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+void Check(bool ok, const ZipWriter& w, const std::string& what) {
+    if (!ok) throw BuildError("cannot write " + what + ": " + w.Error());
+}
+
+// A temporary file for the inner archive, removed when this goes out of scope.
+class TempFile {
+public:
+    TempFile() {
+        static thread_local std::mt19937_64 rng{std::random_device{}()};
+        path_ = fs::temp_directory_path() / ("quorvel-inner-" + std::to_string(rng()) + ".zip");
+    }
+    ~TempFile() {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> PackLevel(const LevelFiles& files, const std::string& id, const PackOptions& options) {
+    RequireValidId(id, "level id");
+    const ZipEncryption method = options.pkware ? ZipEncryption::TraditionalPkware : ZipEncryption::Aes256;
+    std::string error;
+    auto inner = ZipWriter::CreateInMemory(&error);
+    if (!inner) throw BuildError("cannot start the inner archive: " + error);
+    inner->SetEncryption(method, Inner(options));
+    // Pictures are compressed already; the mark file shrinks well.
+    Check(inner->AddDirectory(id + "/"), *inner, "the inner archive");
+    Check(inner->AddBytes(id + "/" + ColourFileName(id), View(files.colourJpg), ZipCompression::Store), *inner, "the inner archive");
+    Check(inner->AddBytes(id + "/" + ZoneFileName(id), View(files.zonePng), ZipCompression::Store), *inner, "the inner archive");
+    Check(inner->AddBytes(id + "/" + GreyFileName(id), View(files.greyJpg), ZipCompression::Store), *inner, "the inner archive");
+    Check(inner->AddBytes(id + "/" + MarkFileName(id), files.markJson), *inner, "the inner archive");
+    Check(inner->Close(), *inner, "the inner archive");
+    auto innerBytes = inner->TakeBytes();
+
+    auto outer = ZipWriter::CreateInMemory(&error);
+    if (!outer) throw BuildError("cannot start the package: " + error);
+    outer->SetEncryption(method, Outer(options));
+    Check(outer->AddBytes(id + ".dat", View(innerBytes), ZipCompression::Store), *outer, "the package");
+    Check(outer->Close(), *outer, "the package");
+    return outer->TakeBytes();
+}
+
+LevelFiles ReadLevelFiles(const fs::path& dir, std::string& id) {
+    fs::path d = dir;
+    if (d.filename().empty()) d = d.parent_path();
+    id = d.filename().string();
+    RequireValidId(id, "level folder name");
+    LevelFiles f;
+    f.colourJpg = ReadFileBytes(d / ColourFileName(id));
+    f.zonePng = ReadFileBytes(d / ZoneFileName(id));
+    f.greyJpg = ReadFileBytes(d / GreyFileName(id));
+    f.markJson = ReadFileText(d / MarkFileName(id));
+    return f;
+}
+
+LevelFiles UnpackLevel(const fs::path& package, const std::string& id, const PackOptions& options) {
+    RequireValidId(id, "level id");
+    std::error_code ec;
+    if (!fs::is_regular_file(package, ec)) throw BuildError("cannot read " + package.string() + ": no such file");
+    std::string error;
+    auto outer = Utility::UnzipToMemory(package.string(), Outer(options), {}, &error);
+    if (!outer) throw BuildError("cannot open the package with the outer password: " + error);
+    const std::vector<std::uint8_t>* innerBytes = nullptr;
+    for (const auto& [name, bytes] : *outer)
+        if (name == id + ".dat") innerBytes = &bytes;
+    if (innerBytes == nullptr) throw BuildError("the package holds no " + id + ".dat");
+
+    TempFile tmp;
+    WriteFileAtomic(tmp.Path(), *innerBytes);
+    auto inner = Utility::UnzipToMemory(tmp.Path().string(), Inner(options), {}, &error);
+    if (!inner) throw BuildError("cannot open " + id + ".dat with the inner password: " + error);
+    LevelFiles f;
+    bool colour = false, zone = false, grey = false, mark = false;
+    for (auto& [name, bytes] : *inner) {
+        if (name == id + "/" + ColourFileName(id)) f.colourJpg = std::move(bytes), colour = true;
+        else if (name == id + "/" + ZoneFileName(id)) f.zonePng = std::move(bytes), zone = true;
+        else if (name == id + "/" + GreyFileName(id)) f.greyJpg = std::move(bytes), grey = true;
+        else if (name == id + "/" + MarkFileName(id)) f.markJson.assign(bytes.begin(), bytes.end()), mark = true;
+    }
+    std::string missing;
+    if (!colour) missing += " " + ColourFileName(id);
+    if (!zone) missing += " " + ZoneFileName(id);
+    if (!grey) missing += " " + GreyFileName(id);
+    if (!mark) missing += " " + MarkFileName(id);
+    if (!missing.empty()) throw BuildError(id + ".dat lacks" + missing + " in the folder " + id + "/");
+    return f;
+}
+
+OpenedLevel OpenLevel(const LevelFiles& files, const std::string& id) {
+    OpenedLevel o;
+    o.images.colour = DecodeImageBytes(files.colourJpg, ColourFileName(id));
+    o.images.zone = DecodeImageBytes(files.zonePng, ZoneFileName(id));
+    o.images.grey = DecodeImageBytes(files.greyJpg, GreyFileName(id));
+    std::string err;
+    auto mark = GamePlay::PaintMarkData::FromJson(files.markJson, &err);
+    if (!mark) throw BuildError(MarkFileName(id) + " is not a mark file: " + err);
+    o.mark = std::move(*mark);
+    return o;
+}
+
+std::vector<std::string> ValidatePackage(const fs::path& package, const PackOptions& options) {
+    const std::string id = package.stem().string();
+    std::vector<std::string> out;
+    try {
+        RequireValidId(id, "package name");
+        OpenedLevel o = OpenLevel(UnpackLevel(package, id, options), id);
+        for (auto& p : ValidateLevel(o.images, o.mark)) out.push_back(package.string() + ": " + p);
+    } catch (const BuildError& e) {
+        out.push_back(package.string() + ": " + e.what());
+    }
+    return out;
+}
+
+}  // namespace Quorvel::LevelBuilder
