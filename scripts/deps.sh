@@ -13,6 +13,12 @@ packages=(
   nginx-light zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates
 )
 
+# npm fetches the emoji art of the catalogue at build time. A Node.js that brings its own npm (as
+# NodeSource's does, which conflicts with Debian's npm package) serves as well.
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

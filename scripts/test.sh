@@ -12,8 +12,10 @@ cmake --build "$root/build" --parallel "$jobs"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600
 
 echo "== sanitizer build (ASan + UBSan) =="
+# The catalogue is built and checked once, in the normal build; the sanitizer build tests the
+# level builder itself on small pictures.
 cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON \
-  -DQUORVEL_BUILD_BENCH=OFF >/dev/null
+  -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_CONTENT=OFF >/dev/null
 cmake --build "$root/build-asan" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --timeout 900

@@ -235,9 +235,10 @@ TEST(Pipeline, BadInputsFailClearlyAndWriteNothing) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(RunCommandLine({"make", (tmp / "ok.svg").string(), "--id", "a1", "-o", o, "--size", "300"}), 0);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(LevelBuilderTest::CountFiles(out), 4u);
+    EXPECT_EQ(LevelBuilderTest::CountFiles(out), 5u);
     for (auto name : {"a1_color.jpg", "a1_grey.jpg", "a1_zone.jpg", "a1_mark.json"})
         EXPECT_TRUE(std::filesystem::is_regular_file(out / "a1" / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / "a1.pdf"));
 }
 
 TEST(Pipeline, ZoneImageIsLosslessUnderItsJpgName) {

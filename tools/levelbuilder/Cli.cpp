@@ -1,6 +1,8 @@
 #include "Cli.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -243,9 +245,17 @@ int CmdValidate(const Args& a) {
     }
     std::sort(packages.begin(), packages.end());
     if (packages.empty()) throw BuildError("no package (*.pdf) found");
+    std::vector<std::vector<std::string>> found(packages.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> threads;
+    const unsigned jobs = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(packages.size())));
+    for (unsigned t = 0; t < jobs; ++t)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < packages.size(); i = next++) found[i] = ValidatePackage(packages[i], {});
+        });
+    for (auto& t : threads) t.join();
     std::size_t bad = 0, problems = 0;
-    for (const auto& p : packages) {
-        auto list = ValidatePackage(p, {});
+    for (const auto& list : found) {
         for (const auto& line : list) std::printf("%s\n", line.c_str());
         problems += list.size();
         bad += list.empty() ? 0 : 1;

@@ -87,7 +87,7 @@ LevelFiles UnpackLevel(const fs::path& package, const std::string& id, const Pac
     if (!fs::is_regular_file(package, ec)) throw BuildError("cannot read " + package.string() + ": no such file");
     std::string error;
     auto outer = Utility::UnzipToMemory(package.string(), Outer(options), {}, &error);
-    if (!outer) throw BuildError("cannot open the package with the outer password: " + error);
+    if (!outer) throw BuildError("the outer layer of the package cannot be opened (wrong outer password or a damaged file): " + error);
     const std::vector<std::uint8_t>* innerBytes = nullptr;
     for (const auto& [name, bytes] : *outer)
         if (name == id + ".dat") innerBytes = &bytes;
@@ -96,7 +96,7 @@ LevelFiles UnpackLevel(const fs::path& package, const std::string& id, const Pac
     TempFile tmp;
     WriteFileAtomic(tmp.Path(), *innerBytes);
     auto inner = Utility::UnzipToMemory(tmp.Path().string(), Inner(options), {}, &error);
-    if (!inner) throw BuildError("cannot open " + id + ".dat with the inner password: " + error);
+    if (!inner) throw BuildError("the inner layer " + id + ".dat cannot be opened (wrong inner password or a damaged archive): " + error);
     LevelFiles f;
     bool colour = false, zone = false, grey = false, mark = false;
     for (auto& [name, bytes] : *inner) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 
@@ -170,7 +171,16 @@ Image RasteriseSvg(const std::string& svgText, const LoadOptions& options, const
 // ---------------------------------------------------------------------------------------------
 // Raster files through SDL_image
 
+namespace {
+// SDL_image loads its codecs on first use; do that once, before threads share them.
+void InitCodecs() {
+    static std::once_flag once;
+    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+}
+}  // namespace
+
 Image DecodeImageBytes(const std::vector<std::uint8_t>& bytes, const std::string& what) {
+    InitCodecs();
     if (bytes.empty()) throw BuildError(what + " is empty");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* s = rw != nullptr ? IMG_Load_RW(rw, 1) : nullptr;
@@ -372,6 +382,7 @@ SDL_Surface* RgbSurface(const Image& image) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodePng(const Image& image, bool withAlpha) {
+    InitCodecs();
     SDL_Surface* s;
     if (withAlpha) {
         s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.px.data()), image.width,
@@ -388,6 +399,7 @@ std::vector<std::uint8_t> EncodePng(const Image& image, bool withAlpha) {
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {
+    InitCodecs();
     SDL_Surface* s = RgbSurface(image);
     std::vector<std::uint8_t> out;
     int rc = IMG_SaveJPG_RW(s, VectorWriter(&out), 1, quality);

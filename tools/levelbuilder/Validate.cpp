@@ -2,7 +2,6 @@
 
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include "paint/model/PngUtility.h"
 
@@ -48,16 +47,16 @@ std::vector<std::string> ValidateLevel(const LevelImages& images, const GamePlay
     // Pixels per zone id in the map, and the colour code each id carries.
     const int w = zone.width, h = zone.height;
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    std::unordered_map<int, std::size_t> pixels;
-    std::unordered_map<int, std::uint32_t> codeOf;
+    // Indexed by zone id: 24 bits carry at most MaxZoneUid.
+    std::vector<std::size_t> pixels(PngUtility::MaxZoneUid + 1, 0);
+    std::vector<std::uint32_t> codeOf(PngUtility::MaxZoneUid + 1, 0);
     std::set<int> mixed;
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t v = Code(zone, i);
         int uid = static_cast<int>(v / PngUtility::ZoneCodeStep);
         if (uid == 0) continue;
-        pixels[uid]++;
-        auto [it, fresh] = codeOf.emplace(uid, v);
-        if (!fresh && it->second != v) mixed.insert(uid);
+        if (pixels[uid]++ == 0) codeOf[uid] = v;
+        else if (codeOf[uid] != v) mixed.insert(uid);
     }
     for (int uid : mixed)
         problems.push_back("zone " + std::to_string(uid) + " has pixels of more than one colour code");
@@ -74,8 +73,7 @@ std::vector<std::string> ValidateLevel(const LevelImages& images, const GamePlay
         if (!listed.insert(z.uid).second) continue;  // duplicates are reported by the mark checks
         if (z.diameter <= 0) problems.push_back(name + " has no label diameter");
         if (z.centerX < 0 || z.centerY < 0 || z.centerX >= w || z.centerY >= h) continue;
-        auto found = pixels.find(z.uid);
-        if (found == pixels.end()) {
+        if (pixels[z.uid] == 0) {
             problems.push_back(name + " has no pixel in the zone image");
             continue;
         }
@@ -113,14 +111,14 @@ std::vector<std::string> ValidateLevel(const LevelImages& images, const GamePlay
             if (y > 0) visit(p - w);
             if (y + 1 < h) visit(p + w);
         }
-        if (reached != found->second)
+        if (reached != pixels[z.uid])
             problems.push_back(name + " is not one 4-connected region: a fill from its anchor reaches " +
-                               std::to_string(reached) + " of its " + std::to_string(found->second) + " pixels");
+                               std::to_string(reached) + " of its " + std::to_string(pixels[z.uid]) + " pixels");
     }
     std::size_t unlisted = 0;
     int firstUnlisted = 0;
-    for (auto& [uid, count] : pixels)
-        if (!listed.count(uid)) {
+    for (int uid = 1; uid <= PngUtility::MaxZoneUid; ++uid)
+        if (pixels[uid] > 0 && !listed.count(uid)) {
             if (unlisted == 0 || uid < firstUnlisted) firstUnlisted = uid;
             ++unlisted;
         }

@@ -1,0 +1,205 @@
+// Level packages: the round trip through both password layers and the paint engine, and the ways
+// a package can be broken.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Cli.h"
+#include "Compose.h"
+#include "Level.h"
+#include "Package.h"
+#include "Support.h"
+#include "Synthetic.h"
+#include "content/Zip.h"
+#include "frame/RuntimeDef.h"
+#include "paint/model/PaintEngine.h"
+
+using namespace Quorvel::LevelBuilder;
+using LevelBuilderTest::TempDir;
+using Quorvel::GamePlay::PaintEngine;
+using Quorvel::GamePlay::PaintMarkData;
+using Quorvel::GamePlay::PaintProgress;
+
+namespace {
+
+// The engine's layout: A, R, G, B bytes, bottom row first.
+std::vector<std::uint8_t> EngineBytes(const Image& img) {
+    std::vector<std::uint8_t> out(img.px.size());
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const std::uint8_t* p = img.At(x, y);
+            std::uint8_t* o = &out[(static_cast<std::size_t>(img.height - 1 - y) * img.width + x) * 4];
+            o[0] = 255, o[1] = p[0], o[2] = p[1], o[3] = p[2];
+        }
+    return out;
+}
+
+int ZoneAt(const Image& zone, int x, int y) {
+    const std::uint8_t* p = zone.At(x, y);
+    return (p[0] + 256 * p[1] + 65536 * p[2]) / 3000;
+}
+
+struct Sample {
+    const char* name;
+    std::function<LevelPictures()> make;
+};
+
+LevelPictures Drawing() {
+    LoadOptions lo;
+    lo.longSide = 480;
+    MakeOptions mo;
+    mo.size = 480;
+    return MakeLevel(RasteriseSvg(LevelBuilderTest::SampleSvg(), lo), "drawing", mo, true);
+}
+
+LevelPictures Mandala() {
+    auto recipe = Quorvel::Json::Json::parse(R"({"kind":"mandala","seed":3,"symmetry":8,"rings":4})");
+    LoadOptions lo;
+    lo.longSide = 640;
+    MakeOptions mo;
+    mo.size = 640;
+    return MakeLevel(RasteriseSvg(ComposeSvg(recipe, {}), lo), "mandala", mo, true);
+}
+
+LevelPictures Photo() {
+    MakeOptions mo;
+    mo.size = 400;
+    mo.segment.lineWidth = 2;
+    mo.segment.maxZones = 200;
+    return MakeLevel(MakePhotoLike(400, 400, 11), "photo", mo, false);
+}
+
+}  // namespace
+
+// Pack, unpack as the game does, fill every zone from its anchor with the paint engine: every zone
+// pixel is then uncovered, nothing else is, and what shows there is the zone's colour.
+TEST(Package, RoundTripPaintsTheColourPictureZoneByZone) {
+    const Sample samples[] = {{"drawing", Drawing}, {"mandala", Mandala}, {"photo", Photo}};
+    TempDir tmp;
+    for (const auto& sample : samples)
+        for (bool pkware : {false, true}) {
+            SCOPED_TRACE(std::string(sample.name) + (pkware ? " pkware" : " aes"));
+            LevelPictures level = sample.make();
+            LevelFiles files = EncodeLevel(level, 90);
+            PackOptions po;
+            po.pkware = pkware;
+            const auto path = tmp / (level.id + ".pdf");
+            WriteFileAtomic(path, PackLevel(files, level.id, po));
+
+            OpenedLevel opened = OpenLevel(UnpackLevel(path, level.id, po), level.id);
+            ASSERT_TRUE(ValidateLevel(opened.images, opened.mark).empty());
+            const Image& zone = opened.images.zone;
+            auto mark = std::make_shared<PaintMarkData>(opened.mark);
+            PaintEngine engine;
+            ASSERT_TRUE(engine.Init(mark, level.id, zone.width, zone.height));
+            ASSERT_TRUE(engine.DecodeZoneMap(EngineBytes(zone)));
+            ASSERT_TRUE(engine.DecodeDrawBuffer(PaintProgress{}, EngineBytes(opened.images.grey)));
+            for (const auto& z : mark->zones) engine.DrawZone(z.uid, Quorvel::GamePlay::kMaskFilled);
+
+            double error = 0;
+            std::size_t interior = 0, worst = 0;
+            for (int y = 0; y < zone.height; ++y)
+                for (int x = 0; x < zone.width; ++x) {
+                    const int uid = ZoneAt(zone, x, y);
+                    const std::uint8_t mask =
+                        engine.rawDrawBuffer[(static_cast<std::size_t>(zone.height - 1 - y) * zone.width + x) * 4];
+                    ASSERT_EQ(mask, uid > 0 ? 0 : 255) << "pixel " << x << "," << y;
+                    if (uid == 0) continue;
+                    // Away from the line art the colour picture shows the zone's palette colour
+                    // (up to JPEG noise).
+                    bool inside = x >= 3 && y >= 3 && x + 3 < zone.width && y + 3 < zone.height &&
+                                  ZoneAt(zone, x - 3, y) == uid && ZoneAt(zone, x + 3, y) == uid &&
+                                  ZoneAt(zone, x, y - 3) == uid && ZoneAt(zone, x, y + 3) == uid;
+                    if (!inside) continue;
+                    const auto* s = mark->GetSketchOfIndex(mark->GetZoneInfo(uid)->sketchId);
+                    const std::uint8_t* c = opened.images.colour.At(x, y);
+                    std::size_t d = std::max({std::abs(c[0] - s->r), std::abs(c[1] - s->g), std::abs(c[2] - s->b)});
+                    worst = std::max(worst, d);
+                    error += static_cast<double>(d);
+                    ++interior;
+                }
+            ASSERT_GT(interior, 0u);
+            EXPECT_LT(error / interior, 3.0);
+            EXPECT_LE(worst, 40u);
+        }
+}
+
+TEST(Package, BrokenPackagesFailWithTheLayerNamed) {
+    TempDir tmp;
+    LevelPictures level = Drawing();
+    LevelFiles files = EncodeLevel(level, 90);
+    const std::string id = level.id;
+    auto good = PackLevel(files, id, {});
+
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> bytes;
+        PackOptions open;
+        const char* expect;
+    };
+    PackOptions otherOuter;
+    otherOuter.outerPw = "not-the-password";
+    PackOptions otherInner;
+    otherInner.innerPw = "not-the-password-either";
+    auto zipWith = [&](const std::string& entry, const std::string& data) {
+        auto w = Quorvel::Utility::ZipWriter::CreateInMemory();
+        w->SetEncryption(Quorvel::Utility::ZipEncryption::Aes256, Quorvel::Utility::RuntimeDef::UnzipOutterPw());
+        w->AddBytes(entry, data);
+        w->Close();
+        return w->TakeBytes();
+    };
+    const Case cases[] = {
+        {"wrong outer password", [&] { return good; }, otherOuter, "outer layer"},
+        {"wrong inner password", [&] { return good; }, otherInner, "inner layer"},
+        {"truncated", [&] { return std::vector<std::uint8_t>(good.begin(), good.begin() + good.size() / 2); }, {}, "outer layer"},
+        {"not a zip", [&] { return std::vector<std::uint8_t>(500, 'x'); }, {}, "outer layer"},
+        {"no inner archive", [&] { return zipWith("other.dat", "hello"); }, {}, "holds no drawing.dat"},
+        {"inner archive is not a zip", [&] { return zipWith(id + ".dat", "hello"); }, {}, "inner layer"},
+    };
+    for (const auto& c : cases) {
+        const auto path = tmp / (id + ".pdf");
+        WriteFileAtomic(path, c.bytes());
+        try {
+            UnpackLevel(path, id, c.open);
+            ADD_FAILURE() << c.name << ": opened";
+        } catch (const BuildError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << c.name << ": " << e.what();
+        }
+        auto problems = ValidatePackage(path, c.open);
+        ASSERT_EQ(problems.size(), 1u) << c.name;
+        EXPECT_NE(problems[0].find(path.string()), std::string::npos);
+    }
+    // A package that lacks a file of the level folder.
+    LevelFiles noMark = files;
+    auto w = Quorvel::Utility::ZipWriter::CreateInMemory();
+    w->SetEncryption(Quorvel::Utility::ZipEncryption::Aes256, Quorvel::Utility::RuntimeDef::UnzipInnerPw());
+    w->AddBytes(id + "/" + ColourFileName(id), {reinterpret_cast<const char*>(files.colourJpg.data()), files.colourJpg.size()});
+    ASSERT_TRUE(w->Close());
+    auto inner = w->TakeBytes();
+    const auto path = tmp / (id + ".pdf");
+    WriteFileAtomic(path, zipWith(id + ".dat", std::string(inner.begin(), inner.end())));
+    try {
+        UnpackLevel(path, id, {});
+        ADD_FAILURE() << "a package without the mark file opened";
+    } catch (const BuildError& e) {
+        EXPECT_NE(std::string(e.what()).find(MarkFileName(id)), std::string::npos) << e.what();
+    }
+}
+
+TEST(Package, PackCommandRefusesAFolderThatFailsTheChecks) {
+    TempDir tmp;
+    LevelPictures level = Drawing();
+    LevelFiles files = EncodeLevel(level, 90);
+    WriteLevelFolder(files, level.id, tmp.Path());
+    // A mark file whose first zone points into the line art.
+    auto mark = level.mark;
+    mark.zones[0].centerX = 0;
+    mark.zones[0].centerY = 0;
+    WriteFileAtomic(tmp / level.id / MarkFileName(level.id), mark.ToJson());
+    testing::internal::CaptureStderr();
+    int rc = RunCommandLine({"pack", (tmp / level.id).string(), "-o", (tmp / "out.pdf").string()});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("nothing was packed"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(tmp / "out.pdf"));
+}
