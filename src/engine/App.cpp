@@ -17,6 +17,7 @@
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "engine/services/Services.h"
 
 namespace Quorvel::Engine {
 namespace {
@@ -64,6 +65,18 @@ App::App(AppConfig cfg) : cfg_(std::move(cfg)) {
     Scene::SetApplicationQuitting(false);
     EventSystem::Get().Reset();
     if (!CreateOutput()) return;
+    if (cfg_.installServices) {
+        ServicesConfig sc;
+        sc.dataDirectory = cfg_.dataDir;
+        sc.assetsDirectory = assetsDir_;
+        Services::Install(Services::CreateDesktop(sc));
+        ownsServices_ = true;
+        if (cfg_.headless) {
+            float dpi = cfg_.headlessDpi > 0 ? cfg_.headlessDpi : (std::min(cfg_.width, cfg_.height) >= 1400 ? 264.f : 420.f);
+            if (auto* sys = dynamic_cast<DesktopSystemInfo*>(&Services::Get().System()))
+                sys->SetScreenOverride(ScreenInfo{cfg_.width, cfg_.height, dpi, true});
+        }
+    }
     ok_ = true;
 }
 
@@ -109,6 +122,7 @@ App::~App() {
     Coroutines::Clear();
     Tweens::Clear();
     EventSystem::Get().Reset();
+    if (ownsServices_ && Services::Installed()) Services::Uninstall();
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (surface_) SDL_FreeSurface(surface_);
@@ -139,6 +153,8 @@ void App::SetPaused(bool p) {
     paused_ = p;
     LogInfo(std::string("[App] ") + (p ? "paused" : "resumed"));
     Scene::BroadcastPause(p);
+    // Whatever the player changed survives the app being killed in the background.
+    if (p && Services::Installed()) Services::Get().Prefs().Save();
 }
 
 void App::PumpEvents() {
@@ -212,8 +228,10 @@ void App::Frame(float dt, double start) {
     Scene::StartPending();
     Scene::LateUpdatePass(sdt);
     double engineEnd = Now();
+    ResetTextLayoutSeconds();
     if (renderer_) {
         renderer_->RenderFrame();
+        if (afterRender) afterRender();
         if (window_) SDL_RenderPresent(sdlRenderer_);
     }
     double renderEnd = Now();
@@ -221,6 +239,7 @@ void App::Frame(float dt, double start) {
     inFrame_ = false;
     stats_.engineMs = static_cast<float>((engineEnd - start) * 1000);
     stats_.renderMs = static_cast<float>((renderEnd - engineEnd) * 1000);
+    stats_.textMs = static_cast<float>(TextLayoutSeconds() * 1000);
     stats_.frameMs = static_cast<float>((Now() - start) * 1000);
     auto smooth = [](float& s, float v) { s = s <= 0 ? v : s + (v - s) * 0.05f; };
     smooth(stats_.smoothEngineMs, stats_.engineMs);

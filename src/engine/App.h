@@ -34,12 +34,20 @@ struct AppConfig {
     std::string assetsDir;   // empty: beside the binary, then the installed location
     bool vsync = true;
     float targetFps = 60;
+    // Engine services (HTTP, files, decoding, preferences, archives, system facts): the App installs
+    // a desktop set when asked, saves preferences on pause and uninstalls it when it ends.
+    bool installServices = false;
+    std::string dataDir;     // empty: SDL's pref path
+    // Headless runs pretend a device: dots per inch of the pretended screen (0: a phone below a
+    // short side of 1400 pixels, 420 dpi; a tablet above it, 264 dpi).
+    float headlessDpi = 0;
 };
 
 struct FrameStats {
     float frameMs = 0;        // last frame, wall time
     float engineMs = 0;       // last frame, engine CPU work before rendering
     float renderMs = 0;       // last frame, drawing and presenting
+    float textMs = 0;         // part of renderMs spent shaping and rasterising new text
     float smoothFrameMs = 0;  // exponentially smoothed (about 20 frames)
     float smoothEngineMs = 0;
     float smoothRenderMs = 0;
@@ -82,6 +90,8 @@ public:
     // Pause/resume notification (the window and the mobile background events call this).
     void SetPaused(bool paused);
     const FrameStats& stats() const { return stats_; }
+    // Runs after each frame is drawn, before it is shown (screenshots of exactly that frame).
+    std::function<void()> afterRender;
 
     // Headless surface size change (a new output).
     void Resize(int width, int height);
@@ -132,6 +142,7 @@ private:
     bool inFrame_ = false;
     bool quit_ = false;
     bool quitNotified_ = false;
+    bool ownsServices_ = false;
     bool paused_ = false;
     FrameStats stats_;
     struct SynthStep {

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 
@@ -337,7 +338,18 @@ void MeasureText(std::string_view utf8, const TextStyle& st, int* w, int* h) {
     if (h) *h = l.height;
 }
 
+namespace {
+double g_textSeconds = 0;
+struct TextTimer {
+    std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+    ~TextTimer() { g_textSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
+};
+}  // namespace
+double TextLayoutSeconds() { return g_textSeconds; }
+void ResetTextLayoutSeconds() { g_textSeconds = 0; }
+
 TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
+    TextTimer timer;
     TextLayoutResult res;
     if (utf8.empty()) return res;
     Laid l = DoLayout(utf8, st);

@@ -43,6 +43,10 @@ struct TextLayoutResult {
     bool rtl = false;
 };
 
+// Time spent laying out and rasterising text since the last reset (frame statistics).
+double TextLayoutSeconds();
+void ResetTextLayoutSeconds();
+
 // Lays out and rasterises UTF-8 text.
 TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& style);
 // Width and height in pixels without rasterising.

@@ -27,6 +27,10 @@ void Canvas::Layout(Vec2 screen) {
     n->anchoredPosition = screen * 0.5f;
 }
 
+void Canvas::OnEnable() {
+    if (auto* r = Renderer::Current()) Layout(r->outputSize());
+}
+
 void Canvas::Fields(FieldMap& f) {
     f.Enum("renderMode", renderMode);
     f.Int("sortingOrder", sortingOrder);
@@ -38,6 +42,10 @@ float CanvasScaler::ScaleFor(Vec2 screen) const {
     float lw = std::log2(screen.x / referenceResolution.x);
     float lh = std::log2(screen.y / referenceResolution.y);
     return std::exp2(Lerp(lw, lh, Clamp01(matchWidthOrHeight)));
+}
+
+void CanvasScaler::OnEnable() {
+    if (auto* c = GetComponent<Canvas>(); c && Renderer::Current()) c->Layout(Renderer::Current()->outputSize());
 }
 
 void CanvasScaler::Fields(FieldMap& f) {
@@ -259,7 +267,10 @@ void Shape::Draw(DrawContext& ctx) {
         Rect sr{r.x + shadowOffset.x, r.y + shadowOffset.y, r.width, r.height};
         float blur = std::max(1.f, shadowBlur * ps);
         float rr = radius < 0 ? -1.f : radius + shadowBlur * 0.25f;
-        Draw::RoundedRect(ctx.r, ctx.toPixels, sr, rr, Draw::ToSDL(shadowColor, ctx.alpha), blur);
+        // Under an opaque surface only the soft band around it can be seen.
+        bool hollow = color.a * ctx.alpha >= 0.999f && std::fabs(shadowOffset.x) < shadowBlur * 0.5f &&
+                      std::fabs(shadowOffset.y) < shadowBlur * 0.5f;
+        Draw::RoundedRect(ctx.r, ctx.toPixels, sr, rr, Draw::ToSDL(shadowColor, ctx.alpha), blur, hollow);
     }
     if (outlineWidth > 0 && outlineColor.a > 0) {
         Draw::RoundedRect(ctx.r, ctx.toPixels, r, radius, Draw::ToSDL(outlineColor, ctx.alpha));

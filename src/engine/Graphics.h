@@ -35,6 +35,8 @@ public:
     float scaleFactor() const { return scaleFactor_; }
     // Lays the canvas node over a screen of that many pixels (called by the renderer each frame).
     void Layout(Vec2 screenPixels);
+    // Lays out at once over the current output, so code building a screen sees real sizes.
+    void OnEnable() override;
     void Fields(FieldMap& f) override;
 
 private:
@@ -48,6 +50,7 @@ public:
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;  // 0: match width, 1: match height (blended in log space)
     float ScaleFor(Vec2 screenPixels) const;
+    void OnEnable() override;  // re-lays the canvas with the new scale
     void Fields(FieldMap& f) override;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "engine/Log.h"
 
@@ -79,7 +81,7 @@ int Segments(float radiusPixels, float sweepDeg) {
     return std::clamp(n, minimum, 256);
 }
 
-void ConvexPolygon(SDL_Renderer* r, const Affine& m, const Vec2* pts, int n, SDL_Color c, float feather) {
+void ConvexPolygon(SDL_Renderer* r, const Affine& m, const Vec2* pts, int n, SDL_Color c, float feather, bool hollow) {
     if (n < 3 || c.a == 0) return;
     auto& vb = VBuf();
     auto& ib = IBuf();
@@ -131,7 +133,7 @@ void ConvexPolygon(SDL_Renderer* r, const Affine& m, const Vec2* pts, int n, SDL
     for (int k = 0; k < n; ++k) {
         int i0 = 1 + 2 * k, o0 = 2 + 2 * k;
         int i1 = 1 + 2 * ((k + 1) % n), o1 = 2 + 2 * ((k + 1) % n);
-        ib.insert(ib.end(), {0, i0, i1});
+        if (!hollow) ib.insert(ib.end(), {0, i0, i1});
         ib.insert(ib.end(), {i0, o0, o1});
         ib.insert(ib.end(), {i0, o1, i1});
     }
@@ -154,17 +156,162 @@ static void RoundedRectPoints(const Rect& rect, float radius, float pixelScale, 
     const float starts[4] = {-90, 0, 90, 180};
     for (int q = 0; q < 4; ++q) {
         for (int k = 0; k <= seg; ++k) {
-            float a = (starts[q] + 90.f * k / seg) * kPi / 180.f;
+            // Half-step samples: no fan edge lies exactly on an axis (the software rasteriser covers
+            // shared axis-aligned edges twice, which shows as seams in translucent fills).
+            if (k == seg) break;
+            float a = (starts[q] + 90.f * (k + 0.5f) / seg) * kPi / 180.f;
             pts.push_back({centres[q].x + radius * std::cos(a), centres[q].y + radius * std::sin(a)});
         }
     }
 }
 
-void RoundedRect(SDL_Renderer* r, const Affine& m, const Rect& rect, float radius, SDL_Color c, float feather) {
-    if (rect.width <= 0 || rect.height <= 0) return;
+namespace {
+// One corner of a pixel-aligned rounded rectangle: the square [x0, x0+R] x [y0, y0+R] (SDL pixels)
+// holding a quarter disc of radius rad whose centre is (cx, cy); (sx, sy) points from the disc
+// centre towards the outer corner.
+void Corner(std::vector<SDL_Vertex>& vb, std::vector<int>& ib, float innerX, float innerY, float cx, float cy, float rad,
+            float sx, float sy, int seg, SDL_Color c) {
+    SDL_Color clear = c;
+    clear.a = 0;
+    int base = static_cast<int>(vb.size());
+    vb.push_back(V({innerX, innerY}, c));                 // inner corner of the square
+    vb.push_back(V({innerX, cy + sy * rad}, c));          // where the straight edge meets the arc... (x side)
+    int arcStart = static_cast<int>(vb.size());
+    for (int k = 0; k <= seg; ++k) {
+        float a = (kPi * 0.5f) * k / seg;                  // 0: along x towards the edge, pi/2: along y
+        float dx = std::sin(a) * sx, dy = std::cos(a) * sy;
+        float ri = std::max(0.f, rad - 0.5f), ro = rad + 0.5f;
+        vb.push_back(V({cx + dx * ri, cy + dy * ri}, c));
+        vb.push_back(V({cx + dx * ro, cy + dy * ro}, clear));
+    }
+    vb.push_back(V({cx + sx * rad, innerY}, c));
+    int last = static_cast<int>(vb.size()) - 1;
+    // Fan from the inner corner over the straight bits and the arc.
+    ib.insert(ib.end(), {base, base + 1, arcStart});
+    for (int k = 0; k < seg; ++k) {
+        int a0 = arcStart + 2 * k, a1 = arcStart + 2 * (k + 1);
+        ib.insert(ib.end(), {base, a0, a1});
+        ib.insert(ib.end(), {a0, a0 + 1, a1 + 1});
+        ib.insert(ib.end(), {a0, a1 + 1, a1});
+    }
+    ib.insert(ib.end(), {base, arcStart + 2 * seg, last});
+}
+}  // namespace
+
+// A white disc of that pixel diameter with smooth edges in its alpha, cached (drawn tinted).
+static Texture* Disc(int d) {
+    static std::map<int, std::shared_ptr<Texture>> cache;
+    static int generation = -1;
+    if (generation != RendererGeneration()) {
+        cache.clear();
+        generation = RendererGeneration();
+    }
+    auto& slot = cache[d];
+    if (!slot) {
+        slot = Texture::Create(d, d);
+        float c = d * 0.5f, rr = d * 0.5f;
+        for (int y = 0; y < d; ++y)
+            for (int x = 0; x < d; ++x) {
+                float dx = x + 0.5f - c, dy = y + 0.5f - c;
+                float cov = std::clamp(rr + 0.5f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+                slot->SetPixel(x, y, (static_cast<std::uint32_t>(cov * 255.f + 0.5f) << 24) | 0xFFFFFFu);
+            }
+        slot->SetFilterMode(FilterMode::Point);
+    }
+    return slot.get();
+}
+
+// Fully round shapes (circles, pills) on an unrotated transform: two halves of a cached disc and a
+// rectangle between them, pixel-exact so translucent colours have no seams.
+static bool RoundPill(SDL_Renderer* r, float x0, float y0, float x1, float y1, SDL_Color c) {
+    int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+    int d = std::min(w, h);
+    if (d <= 0 || d > 640) return false;
+    Texture* disc = Disc(d);
+    SDL_Texture* t = disc->GetSDL(r);
+    if (!t) return false;
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    int a = d / 2, b = d - a;  // the two halves (odd diameters split unevenly, exactly)
+    int X0 = static_cast<int>(x0), Y0 = static_cast<int>(y0), X1 = static_cast<int>(x1), Y1 = static_cast<int>(y1);
+    SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+    if (c.a == 255) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    // The disc texture's rows are stored bottom first; it is symmetric, so no flip is needed.
+    if (w >= h) {
+        SDL_Rect sl{0, 0, a, d}, dl{X0, Y0, a, d};
+        SDL_Rect sr{a, 0, b, d}, dr{X1 - b, Y0, b, d};
+        SDL_RenderCopy(r, t, &sl, &dl);
+        SDL_RenderCopy(r, t, &sr, &dr);
+        SDL_Rect mid{X0 + a, Y0, w - d, d};
+        if (mid.w > 0) SDL_RenderFillRect(r, &mid);
+    } else {
+        SDL_Rect st{0, 0, d, a}, dt{X0, Y0, d, a};
+        SDL_Rect sb{0, a, d, b}, db{X0, Y1 - b, d, b};
+        SDL_RenderCopy(r, t, &st, &dt);
+        SDL_RenderCopy(r, t, &sb, &db);
+        SDL_Rect mid{X0, Y0 + a, d, h - d};
+        if (mid.h > 0) SDL_RenderFillRect(r, &mid);
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    if (g_drawCalls) *g_drawCalls += 3;
+    return true;
+}
+
+void RoundedRect(SDL_Renderer* r, const Affine& m, const Rect& rect, float radius, SDL_Color c, float feather, bool hollow) {
+    if (rect.width <= 0 || rect.height <= 0 || c.a == 0) return;
+    float maxR = std::min(rect.width, rect.height) * 0.5f;
+    if (radius < 0 || radius > maxR) radius = maxR;
+    Vec2 q0 = m.Apply(rect.min()), q1 = m.Apply(rect.max());
+    float pw = std::round(std::fabs(q1.x - q0.x)), ph = std::round(std::fabs(q1.y - q0.y));
+    float prad = std::min(radius * std::fabs(m.a), std::min(pw, ph) * 0.5f);
+    bool cornersFit = 2 * std::ceil(prad - 1e-3f) <= std::min(pw, ph);  // odd-sized circles: the corners would overlap
+    bool round = prad * 2 >= std::min(pw, ph) - 0.5f;
+    if (m.IsAxisAligned() && feather <= 1.001f && feather > 0 && !hollow && round) {
+        float x0 = std::round(std::min(q0.x, q1.x)), x1 = std::round(std::max(q0.x, q1.x));
+        float y0 = std::round(std::min(q0.y, q1.y)), y1 = std::round(std::max(q0.y, q1.y));
+        if (RoundPill(r, x0, y0, x1, y1, c)) return;
+    }
+    if (m.IsAxisAligned() && feather <= 1.001f && !hollow && cornersFit) {
+        // Fast path for the software renderer: pixel-aligned rectangles for the body, geometry only
+        // for the four smooth corners.
+        Vec2 p0 = m.Apply(rect.min()), p1 = m.Apply(rect.max());
+        float x0 = std::round(std::min(p0.x, p1.x)), x1 = std::round(std::max(p0.x, p1.x));
+        float y0 = std::round(std::min(p0.y, p1.y)), y1 = std::round(std::max(p0.y, p1.y));
+        float w = x1 - x0, h = y1 - y0;
+        if (w <= 0 || h <= 0) return;
+        float rad = std::min(radius * std::fabs(m.a), std::min(w, h) * 0.5f);
+        SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
+        // Opaque fills need no blending: the software renderer then writes whole rows at once.
+        if (c.a == 255) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        int R = static_cast<int>(std::ceil(rad - 1e-3f));
+        if (R <= 0 || feather <= 0.f) {
+            SDL_FRect all{x0, y0, w, h};
+            SDL_RenderFillRectF(r, &all);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            if (g_drawCalls) ++*g_drawCalls;
+            return;
+        }
+        float Rf = static_cast<float>(R);
+        SDL_FRect rects[3] = {{x0 + Rf, y0, w - 2 * Rf, h}, {x0, y0 + Rf, Rf, h - 2 * Rf}, {x1 - Rf, y0 + Rf, Rf, h - 2 * Rf}};
+        for (auto& q : rects)
+            if (q.w > 0 && q.h > 0) SDL_RenderFillRectF(r, &q);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        auto& vb = VBuf();
+        auto& ib = IBuf();
+        vb.clear();
+        ib.clear();
+        int seg = Segments(rad, 90);
+        Corner(vb, ib, x0 + Rf, y0 + Rf, x0 + rad, y0 + rad, rad, -1, -1, seg, c);  // top-left
+        Corner(vb, ib, x1 - Rf, y0 + Rf, x1 - rad, y0 + rad, rad, 1, -1, seg, c);   // top-right
+        Corner(vb, ib, x0 + Rf, y1 - Rf, x0 + rad, y1 - rad, rad, -1, 1, seg, c);   // bottom-left
+        Corner(vb, ib, x1 - Rf, y1 - Rf, x1 - rad, y1 - rad, rad, 1, 1, seg, c);    // bottom-right
+        Submit(r, nullptr);
+        if (g_drawCalls) *g_drawCalls += 3;
+        return;
+    }
     static std::vector<Vec2> pts;
     RoundedRectPoints(rect, radius, m.ScaleY(), pts);
-    ConvexPolygon(r, m, pts.data(), static_cast<int>(pts.size()), c, feather);
+    ConvexPolygon(r, m, pts.data(), static_cast<int>(pts.size()), c, feather, hollow);
 }
 
 void RingArc(SDL_Renderer* r, const Affine& m, Vec2 centre, float rOuter, float rInner, float startDeg, float sweepDeg,

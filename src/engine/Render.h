@@ -60,10 +60,13 @@ private:
 
 // Primitive routines (SDL pixel space).
 namespace Draw {
-// Convex polygon (points in local space, mapped by m), filled with c, with a one-pixel smooth edge.
-void ConvexPolygon(SDL_Renderer* r, const Affine& m, const Vec2* pts, int n, SDL_Color c, float featherPixels = 1.f);
+// Convex polygon (points in local space, mapped by m), filled with c, with a smooth edge of
+// featherPixels. hollow: only the edge band (a shadow under an opaque surface).
+void ConvexPolygon(SDL_Renderer* r, const Affine& m, const Vec2* pts, int n, SDL_Color c, float featherPixels = 1.f,
+                   bool hollow = false);
 // Rounded rectangle in local space; radius in local units.
-void RoundedRect(SDL_Renderer* r, const Affine& m, const Rect& rect, float radius, SDL_Color c, float featherPixels = 1.f);
+void RoundedRect(SDL_Renderer* r, const Affine& m, const Rect& rect, float radius, SDL_Color c, float featherPixels = 1.f,
+                 bool hollow = false);
 // Ring arc between radii, from startDeg sweeping clockwise by sweepDeg.
 void RingArc(SDL_Renderer* r, const Affine& m, Vec2 center, float rOuter, float rInner, float startDeg,
              float sweepDeg, SDL_Color c, bool roundCaps);

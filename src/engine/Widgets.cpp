@@ -462,8 +462,10 @@ RecycledCellView* RecycledScroller::GetCellView(const Node* prefab) {
 void RecycledScroller::UpdateVisible(bool force) {
     if (!scroll_ || !Delegate || inUpdate_) return;
     float pos = ScrollPosition();
-    if (!force && pos == lastPos_) return;
+    float viewLen = ScrollRectSize();
+    if (!force && pos == lastPos_ && viewLen == lastViewLen_) return;
     lastPos_ = pos;
+    lastViewLen_ = viewLen;
     inUpdate_ = true;
     int n = NumberOfCells();
     int first = 0, last = -1;

@@ -179,6 +179,7 @@ private:
     std::map<RecycledCellView*, const void*> origin_;  // which template or prefab a view came from
     int first_ = -1, last_ = -1;
     float lastPos_ = -1;
+    float lastViewLen_ = -1;
     bool inUpdate_ = false;
     int created_ = 0;
     Tween tween_;

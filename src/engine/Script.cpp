@@ -1,0 +1,158 @@
+#include "engine/Script.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+namespace Quorvel::Engine {
+
+namespace {
+bool ReadFloats(std::istringstream& in, float* out, int n) {
+    for (int i = 0; i < n; ++i) {
+        std::string tok;
+        if (!(in >> tok)) return false;
+        char* end = nullptr;
+        float v = std::strtof(tok.c_str(), &end);
+        if (!end || *end != '\0' || !std::isfinite(v)) return false;
+        out[i] = v;
+    }
+    return true;
+}
+bool NothingLeft(std::istringstream& in) {
+    std::string rest;
+    return !(in >> rest);
+}
+}  // namespace
+
+ParsedScript ParseScript(std::string_view text) {
+    ParsedScript out;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    int no = 0;
+    auto fail = [&](const std::string& why) {
+        out.error = "line " + std::to_string(no) + ": " + why;
+        out.steps.clear();
+    };
+    while (std::getline(lines, line)) {
+        ++no;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream in(line);
+        std::string cmd;
+        if (!(in >> cmd) || cmd[0] == '#') continue;
+        ScriptStep s;
+        s.line = no;
+        using K = ScriptStep::Kind;
+        if (cmd == "wait") {
+            s.kind = K::Wait;
+            if (!ReadFloats(in, s.v, 1) || s.v[0] < 0 || !NothingLeft(in)) return fail("wait SECONDS"), out;
+        } else if (cmd == "tap") {
+            std::string rest;
+            std::getline(in, rest);
+            std::istringstream r(rest);
+            float xy[2];
+            if (ReadFloats(r, xy, 2) && NothingLeft(r)) {
+                s.kind = K::TapPoint;
+                s.v[0] = xy[0];
+                s.v[1] = xy[1];
+            } else {
+                std::istringstream p(rest);
+                if (!(p >> s.text) || !NothingLeft(p)) return fail("tap X Y or tap PATH"), out;
+                s.kind = K::TapPath;
+            }
+        } else if (cmd == "drag") {
+            s.kind = K::Drag;
+            if (!ReadFloats(in, s.v, 5) || s.v[4] < 0 || !NothingLeft(in)) return fail("drag X1 Y1 X2 Y2 SECONDS"), out;
+        } else if (cmd == "longpress") {
+            s.kind = K::LongPress;
+            if (!ReadFloats(in, s.v, 2) || !NothingLeft(in)) return fail("longpress X Y"), out;
+        } else if (cmd == "key") {
+            s.kind = K::Key;
+            if (!(in >> s.text) || !NothingLeft(in)) return fail("key NAME"), out;
+        } else if (cmd == "screenshot") {
+            s.kind = K::Screenshot;
+            std::getline(in, s.text);
+            auto b = s.text.find_first_not_of(" \t");
+            s.text = b == std::string::npos ? "" : s.text.substr(b);
+            while (!s.text.empty() && (s.text.back() == ' ' || s.text.back() == '\t')) s.text.pop_back();
+            if (s.text.empty()) return fail("screenshot FILE"), out;
+        } else if (cmd == "quit") {
+            s.kind = K::Quit;
+            if (!NothingLeft(in)) return fail("quit takes nothing"), out;
+        } else {
+            return fail("unknown step '" + cmd + "'"), out;
+        }
+        out.steps.push_back(std::move(s));
+    }
+    return out;
+}
+
+ScriptRunner::ScriptRunner(App& app, std::vector<ScriptStep> steps) : app_(app), steps_(std::move(steps)) {}
+
+void ScriptRunner::Tick() {
+    using K = ScriptStep::Kind;
+    while (!done_) {
+        if (next_ >= steps_.size()) {
+            done_ = true;
+            return;
+        }
+        ScriptStep& s = steps_[next_];
+        double now = Time::unscaledTime();
+        if (!started_) {
+            started_ = true;
+            switch (s.kind) {
+                case K::Wait: waitUntil_ = now + s.v[0]; break;
+                case K::TapPoint: app_.QueueTap(app_.DesignToScreen({s.v[0], s.v[1]})); break;
+                case K::TapPath: {
+                    Vec2 p;
+                    if (!app_.NodeScreenCenter(s.text, &p)) {
+                        error_ = "line " + std::to_string(s.line) + ": no node " + s.text;
+                        LogError("[Script] " + error_);
+                        done_ = true;
+                        return;
+                    }
+                    app_.QueueTap(p);
+                    break;
+                }
+                case K::Drag:
+                    app_.QueueDrag(app_.DesignToScreen({s.v[0], s.v[1]}), app_.DesignToScreen({s.v[2], s.v[3]}), s.v[4]);
+                    break;
+                case K::LongPress: app_.QueueLongPress(app_.DesignToScreen({s.v[0], s.v[1]}), 1.f); break;
+                case K::Key: app_.QueueKey(s.text); break;
+                case K::Screenshot:
+                    if (!app_.Screenshot(s.text)) {
+                        error_ = "line " + std::to_string(s.line) + ": cannot write " + s.text;
+                        done_ = true;
+                        return;
+                    }
+                    LogInfo("[Script] screenshot " + s.text);
+                    break;
+                case K::Quit:
+                    app_.Quit();
+                    done_ = true;
+                    return;
+            }
+        }
+        bool finished = s.kind == K::Wait ? now + 1e-9 >= waitUntil_ : !app_.SyntheticBusy();
+        if (!finished) return;  // next frame
+        started_ = false;
+        ++next_;
+        // Input steps end on the frame after their last event, so the app sees it before the next step.
+        if (s.kind != K::Wait && s.kind != K::Screenshot) return;
+    }
+}
+
+int RunScriptHeadless(App& app, const std::vector<ScriptStep>& steps) {
+    ScriptRunner runner(app, steps);
+    auto previous = app.afterRender;
+    app.afterRender = [&runner] { runner.Tick(); };
+    // A first frame draws the scene before any step looks at it.
+    for (long guard = 0; !runner.done() && !app.quitRequested() && guard < 60L * 60 * 30; ++guard) app.Step();
+    app.afterRender = previous;
+    if (!runner.error().empty()) LogError("[Script] " + runner.error());
+    return runner.exitCode();
+}
+
+}  // namespace Quorvel::Engine
