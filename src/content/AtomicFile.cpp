@@ -25,9 +25,11 @@ void SetError(std::string* error, const std::string& text) {
 
 }  // namespace
 
-bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* error) {
+bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* error,
+                            bool durable) {
     Abort();
     target_ = target;
+    durable_ = durable;
     failed_ = false;
     error_.clear();
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -63,7 +65,7 @@ bool AtomicFileWriter::Commit(std::string* error) {
         error_ = "flush of " + temp_.string() + " failed: " + std::strerror(errno);
     }
 #ifdef QUORVEL_HAVE_FSYNC
-    if (ok && ::fsync(fileno(file_)) != 0) {
+    if (ok && durable_ && ::fsync(fileno(file_)) != 0) {
         ok = false;
         error_ = "sync of " + temp_.string() + " failed: " + std::strerror(errno);
     }

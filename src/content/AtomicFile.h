@@ -16,8 +16,11 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
     ~AtomicFileWriter() { Abort(); }
 
-    // Starts a write of `target`; its directory must exist.
-    bool Open(const std::filesystem::path& target, std::string* error = nullptr);
+    // Starts a write of `target`; its directory must exist. `durable`: flushed to the disk
+    // before the rename (the player's files); without it only the rename is atomic (files that
+    // can be made again, such as unpacked entries).
+    bool Open(const std::filesystem::path& target, std::string* error = nullptr,
+              bool durable = true);
     bool Write(const void* data, std::size_t size);
     // Flushes, closes and renames over the target. False (and the target untouched) on any failure.
     bool Commit(std::string* error = nullptr);
@@ -31,6 +34,7 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temp_;
     bool failed_ = false;
+    bool durable_ = true;
     std::string error_;
 };
 

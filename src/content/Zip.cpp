@@ -292,7 +292,7 @@ UnzipResult UnzipToDirectory(const std::string& archivePath, const std::string& 
         bool existed = fs::exists(fs::symlink_status(target, ec));
         AtomicFileWriter out;
         std::string error;
-        if (!out.Open(target, &error)) return fail(error);
+        if (!out.Open(target, &error, false)) return fail(error);
         if (!ReadEntry(
                 za.get(), e, password, limits, total,
                 [&](const char* d, std::size_t n) { return out.Write(d, n); }, error))
