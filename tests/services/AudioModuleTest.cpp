@@ -162,3 +162,27 @@ TEST_F(AudioTest, StopSfxEndsLoopsButNotOneShotEffects) {
     m.StopAll();
     EXPECT_TRUE(once.isPlaying());
 }
+
+// The sound archive the build ships holds the two effects the game plays, and they decode.
+TEST(ShippedSounds, TheBuiltSoundArchiveHoldsBothEffects) {
+    namespace fs = std::filesystem;
+    const fs::path assets = fs::path(QUORVEL_BUILD_DIR) / "assets";
+    if (!fs::exists(assets / "d.bundle")) GTEST_SKIP() << "the build has not made d.bundle";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    QuorvelTest::TempDir dir;
+    QuorvelTest::InstalledServices services{dir};
+    Quorvel::Engine::Services::Get().assets = std::make_shared<Quorvel::Engine::AssetLibrary>(assets.string());
+    AudioModule m;
+    m.Init();
+    ASSERT_TRUE(m.sfxDict.count("color_complete"));
+    ASSERT_TRUE(m.sfxDict.count("fireworks"));
+    // Short enough to follow a tap, long enough to be heard.
+    EXPECT_GT(m.sfxDict["color_complete"]->length(), 0.1f);
+    EXPECT_LT(m.sfxDict["color_complete"]->length(), 2.0f);
+    EXPECT_GT(m.sfxDict["fireworks"]->length(), 0.5f);
+    m.PlaySfx("fireworks");
+    ASSERT_EQ(m.sfxAudioSourceList.size(), 1u);
+    EXPECT_TRUE(m.sfxAudioSourceList[0]->isPlaying());
+    Quorvel::Engine::Scene::DestroyAll();
+    GameModule::ResetForTesting();
+}
