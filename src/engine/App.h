@@ -150,7 +150,7 @@ private:
         int kind;   // 0 down, 1 move, 2 up, 3 key, 4 drag (interpolated moves)
         Vec2 pos, to;
         double end;
-        std::string key;
+        std::string key = {};
     };
     std::vector<SynthStep> synth_;
 };

@@ -58,8 +58,11 @@ ParsedScript ParseScript(std::string_view text) {
                 s.v[0] = xy[0];
                 s.v[1] = xy[1];
             } else {
-                std::istringstream p(rest);
-                if (!(p >> s.text) || !NothingLeft(p)) return fail("tap X Y or tap PATH"), out;
+                std::istringstream p(rest), q(rest);
+                float lone;
+                // A lone number is a coordinate with its partner missing, not a root named "12".
+                if (!(p >> s.text) || !NothingLeft(p) || (ReadFloats(q, &lone, 1) && NothingLeft(q)))
+                    return fail("tap X Y or tap PATH"), out;
                 s.kind = K::TapPath;
             }
         } else if (cmd == "drag") {
@@ -151,7 +154,6 @@ int RunScriptHeadless(App& app, const std::vector<ScriptStep>& steps) {
     // A first frame draws the scene before any step looks at it.
     for (long guard = 0; !runner.done() && !app.quitRequested() && guard < 60L * 60 * 30; ++guard) app.Step();
     app.afterRender = previous;
-    if (!runner.error().empty()) LogError("[Script] " + runner.error());
     return runner.exitCode();
 }
 
