@@ -111,7 +111,7 @@ protected:
         if (Quorvel::Engine::Services::Installed()) Quorvel::Engine::Services::Uninstall();
         Quorvel::Engine::ServicesConfig config;
         config.dataDirectory = tmp / "data";
-        config.assetsDirectory = tmp / "assets";
+        config.assetsDirectory = assetsDir.empty() ? tmp / "assets" : assetsDir;
         config.http.caFile = ContentServer::Get().caFile;
         Quorvel::Engine::Services::Install(Quorvel::Engine::Services::CreateDesktop(config));
     }
@@ -154,6 +154,7 @@ protected:
     }
 
     TempDir tmp;
+    std::string assetsDir;  // the shipped files; empty: tmp/assets with the test's own bundle
     DateTime now;
     std::unique_ptr<Quorvel::Engine::App> app;
     int configErrors = 0;
