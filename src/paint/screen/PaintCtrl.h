@@ -82,6 +82,7 @@ public:
     PaintUICtrl* paintUICtrl = nullptr;
     PaintFlowCtrl* paintFlowCtrl = nullptr;
     Engine::Node* paintCanvasTrans = nullptr;
+    Engine::Node* paper = nullptr;  // the sheet under the picture
 
     // ---- state ----
     std::string level;
@@ -134,7 +135,13 @@ public:
     bool IsAutoPainting() const { return autoPaintId_ != 0; }
 
     void FinishPaint();
+    bool IsFinished() const { return finished_; }
     void RestartReplay() override;
+    // Seconds between two zones of the replay: 10, 20 or 40 s in all by the number of zones.
+    static float ReplayInterval(std::size_t zoneCount);
+    bool IsReplaying() const { return replayId_ != 0; }
+    // Zones the running (or last) replay has drawn so far.
+    std::size_t ReplayDrawn() const { return lastReplayDrawn_; }
     void SaveProgress();
     void SavePreviewPng(bool finish = false);
     void OnExit() override;
@@ -186,6 +193,8 @@ public:
     void Update(float dt) override;
     void LateUpdate(float dt) override;
     void OnDestroy() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
     void Fields(Engine::FieldMap& f) override;
 
     // Set-up sequence (public for tests that drive it step by step).
@@ -227,6 +236,8 @@ private:
     int longListener_ = 0;
     bool handlerRegistered_ = false;
     bool exited_ = false;
+    bool finished_ = false;
+    std::size_t lastReplayDrawn_ = 0;
     std::unique_ptr<PaintDrawLayer> drawLayer_;
 };
 
