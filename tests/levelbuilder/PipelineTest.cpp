@@ -95,7 +95,7 @@ TEST(Pipeline, DrawingBecomesAValidLevel) {
         std::uint32_t v = CodeAt(l.zone, z.centerX, z.centerY);
         EXPECT_EQ(static_cast<int>(v / 3000), z.uid);
         EXPECT_EQ(PngUtility::RGB2SketchIndex(v & 255, (v >> 8) & 255, v >> 16), z.sketchId);
-        EXPECT_GE(z.diameter * 2, minDiameter) << "zone " << z.uid;
+        EXPECT_GE(z.diameter * 10, minDiameter * 7) << "zone " << z.uid;
         int r = std::max(0, z.diameter / 2 - 1);
         for (auto [dx, dy] : {std::pair{r, 0}, {-r, 0}, {0, r}, {0, -r}})
             EXPECT_EQ(static_cast<int>(CodeAt(l.zone, z.centerX + dx, z.centerY + dy) / 3000), z.uid) << "zone " << z.uid;

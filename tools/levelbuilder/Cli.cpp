@@ -107,7 +107,7 @@ const char* kUsage =
     "  site --documents DIR --levels DIR -o DIR   the endpoint tree (i/gc, i/lc, pdf/)\n"
     "  sound RECIPE.json -o OUT.wav          a synthesised sound effect\n"
     "  compose RECIPE.json -o OUT.svg --emoji-dir DIR   the drawing of a picture recipe\n"
-    "  preview LEVEL_DIR -o OUT.png [--side N]          grey picture with its numbers, and colour\n"
+    "  preview LEVEL_DIR -o OUT.png [--side N] [--crop X,Y,SIZE]   grey with its numbers, and colour\n"
     "  build --assets DIR --emoji-dir DIR --out DIR --work DIR [--jobs N] [--quiet]\n"
     "                                        the whole catalogue: levels, archives, site, contact sheet\n"
     "\n"
@@ -357,10 +357,29 @@ int CmdCompose(const Args& a) {
 }
 
 int CmdPreview(const Args& a) {
-    CheckOptions(a, {"o", "side"});
+    CheckOptions(a, {"o", "side", "crop"});
     if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("preview needs LEVEL_DIR and -o OUT.png");
     LevelFolder f = ReadLevelFolder(a.Positional()[0]);
     int side = a.GetInt("side", 1024);
+    if (a.Has("crop")) {
+        // --crop X,Y,SIZE: a square of the picture around a spot, to look at small zones closely.
+        int cx = 0, cy = 0, cs = 0;
+        if (std::sscanf(a.Get("crop").c_str(), "%d,%d,%d", &cx, &cy, &cs) != 3 || cs < 8)
+            throw UsageError("--crop needs X,Y,SIZE");
+        int x0 = std::clamp(cx - cs / 2, 0, std::max(0, f.grey.width - cs)), y0 = std::clamp(cy - cs / 2, 0, std::max(0, f.grey.height - cs));
+        cs = std::min({cs, f.grey.width, f.grey.height});
+        auto crop = [&](const Image& src) {
+            Image o(cs, cs);
+            for (int y = 0; y < cs; ++y) std::copy(src.At(x0, y0 + y), src.At(x0, y0 + y) + cs * 4, o.At(0, y));
+            return o;
+        };
+        f.grey = crop(f.grey);
+        f.colour = crop(f.colour);
+        for (auto& z : f.mark.zones) z.centerX -= x0, z.centerY -= y0;
+        f.mark.zones.erase(std::remove_if(f.mark.zones.begin(), f.mark.zones.end(),
+                                          [&](auto& z) { return z.centerX < 0 || z.centerY < 0 || z.centerX >= cs || z.centerY >= cs; }),
+                           f.mark.zones.end());
+    }
     TextPainter text;
     Image numbered = NumberedPreview(f.grey, f.mark, side, text);
     Image colour = ResizeLongSide(f.colour, side);

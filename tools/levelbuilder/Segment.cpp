@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <map>
 #include <queue>
 
 #include "Distance.h"
@@ -356,6 +357,112 @@ Labels Relabel(const Labels& l) {
     return c;
 }
 
+
+// The line art of a region map and the zones it leaves.
+struct LineArt {
+    std::vector<PixelKind> kind;
+    Labels z;                  // zones: what is left of the regions, 4-connected
+    std::vector<float> d2;     // squared distance of every pixel to the nearest non-zone pixel
+    std::vector<float> best;   // per zone: the largest d2
+    std::vector<int> area;
+    std::vector<double> sx, sy;
+    int Diameter(int v) const { return static_cast<int>(std::lround(2.0 * std::sqrt(best[v]))); }
+};
+
+// Line art on every border between two regions and between a region and the background; ink is
+// line art already.
+LineArt DrawLineArt(const Labels& l, double lineR) {
+    const int w = l.width, h = l.height;
+    const std::size_t n = l.id.size();
+    LineArt art;
+    art.kind.assign(n, PixelKind::Zone);
+    std::vector<std::uint8_t> border(n, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            std::int32_t a = l.id[i];
+            if (a == kInk) {
+                art.kind[i] = PixelKind::Line;
+                continue;
+            }
+            if (a == kBg) art.kind[i] = PixelKind::Background;
+            auto differs = [&](std::size_t j) {
+                std::int32_t b = l.id[j];
+                return b != kInk && b != a;
+            };
+            if ((x > 0 && differs(i - 1)) || (x + 1 < w && differs(i + 1)) || (y > 0 && differs(i - w)) ||
+                (y + 1 < h && differs(i + w)))
+                border[i] = 1;
+        }
+    {
+        auto d2 = SquaredDistance(border, w, h, false);
+        const float r2 = static_cast<float>(lineR * lineR) + 1e-3f;
+        for (std::size_t i = 0; i < n; ++i)
+            if (d2[i] <= r2) art.kind[i] = PixelKind::Line;
+    }
+    std::vector<std::int32_t> zkey(n);
+    for (std::size_t i = 0; i < n; ++i) zkey[i] = art.kind[i] == PixelKind::Zone ? l.id[i] : kBg;
+    art.z = Components(zkey, w, h);
+    for (auto& col : art.z.colour) col = l.colour[col];
+    std::vector<std::uint8_t> outside(n);
+    for (std::size_t i = 0; i < n; ++i) outside[i] = art.z.id[i] < 0;
+    art.d2 = SquaredDistance(outside, w, h, true);
+    const int count = art.z.Count();
+    art.sx.assign(count, 0), art.sy.assign(count, 0), art.area.assign(count, 0), art.best.assign(count, -1.0f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            std::int32_t v = art.z.id[i];
+            if (v < 0) continue;
+            art.sx[v] += x, art.sy[v] += y, art.area[v]++;
+            art.best[v] = std::max(art.best[v], art.d2[i]);
+        }
+    return art;
+}
+
+// Gives the pixels of each crumb to the region its pixels touch most in the region map. False
+// when no crumb had such a neighbour.
+bool AbsorbCrumbs(Labels& l, const Labels& z, const std::vector<int>& crumbs) {
+    const int w = l.width, h = l.height;
+    std::vector<int> crumbOf(z.Count(), -1);
+    for (std::size_t k = 0; k < crumbs.size(); ++k) crumbOf[crumbs[k]] = static_cast<int>(k);
+    std::vector<std::map<std::int32_t, int>> touch(crumbs.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            std::int32_t v = z.id[i];
+            if (v < 0 || crumbOf[v] < 0) continue;
+            auto look = [&](std::size_t j) {
+                std::int32_t b = l.id[j];
+                if (b >= 0 && b != l.id[i]) touch[crumbOf[v]][b]++;
+            };
+            // Across the line art: the neighbouring region lies a few pixels away.
+            for (int d = 1; d <= 4; ++d) {
+                if (x >= d) look(i - d);
+                if (x + d < w) look(i + d);
+                if (y >= d) look(i - static_cast<std::size_t>(d) * w);
+                if (y + d < h) look(i + static_cast<std::size_t>(d) * w);
+            }
+        }
+    std::vector<std::int32_t> target(crumbs.size(), -1);
+    bool any = false;
+    for (std::size_t k = 0; k < crumbs.size(); ++k) {
+        int bestCount = 0;
+        for (auto& [label, cnt] : touch[k])
+            if (cnt > bestCount) bestCount = cnt, target[k] = label;
+        any = any || target[k] >= 0;
+    }
+    if (!any) return false;
+    // The lines are drawn anew, so the crumb melts into its new region.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * w + x;
+            std::int32_t v = z.id[i];
+            if (v >= 0 && crumbOf[v] >= 0 && target[crumbOf[v]] >= 0) l.id[i] = target[crumbOf[v]];
+        }
+    return true;
+}
+
 }  // namespace
 
 int DefaultMinArea(int width, int height) {
@@ -448,10 +555,23 @@ Segmentation Segment(const Quantized& q, int w, int h, const SegmentOptions& opt
         l = RemoveThin(l, c, needRadius);
     }
 
+    // Line art, then zones. Crumbs that the line art pinched off a region join the neighbouring
+    // region they touch most and the lines are drawn again; what is still too small after that
+    // becomes line art.
+    LineArt art;
+    for (int round = 0;; ++round) {
+        art = DrawLineArt(l, lineR);
+        std::vector<int> crumbs;
+        for (int v = 0; v < art.z.Count(); ++v)
+            if (art.area[v] < c.minArea || art.Diameter(v) < c.minDiameter) crumbs.push_back(v);
+        if (crumbs.empty() || round == 2 || !AbsorbCrumbs(l, art.z, crumbs)) break;
+        stats.mergedAway += static_cast<int>(crumbs.size());
+    }
+
     Segmentation s;
     s.width = w, s.height = h;
     s.palette = q.palette;
-    s.kind.assign(n, PixelKind::Zone);
+    s.kind = std::move(art.kind);
     s.under.assign(n, -1);
     s.ink.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
@@ -459,57 +579,12 @@ Segmentation Segment(const Quantized& q, int w, int h, const SegmentOptions& opt
         if (v >= 0) {
             s.under[i] = l.colour[v];
         } else if (v == kInk) {
-            s.kind[i] = PixelKind::Line;
             s.ink[i] = 1;
             s.under[i] = key[i];
-        } else {
-            s.kind[i] = PixelKind::Background;
         }
     }
-
-    // Line art on every border between two zones and between a zone and the background.
-    {
-        std::vector<std::uint8_t> border(n, 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::size_t i = static_cast<std::size_t>(y) * w + x;
-                std::int32_t a = l.id[i];
-                if (a == kInk) continue;
-                auto differs = [&](std::size_t j) {
-                    std::int32_t b = l.id[j];
-                    return b != kInk && b != a;
-                };
-                if ((x > 0 && differs(i - 1)) || (x + 1 < w && differs(i + 1)) || (y > 0 && differs(i - w)) ||
-                    (y + 1 < h && differs(i + w)))
-                    border[i] = 1;
-            }
-        auto d2 = SquaredDistance(border, w, h, false);
-        const float r2 = static_cast<float>(lineR * lineR) + 1e-3f;
-        for (std::size_t i = 0; i < n; ++i)
-            if (d2[i] <= r2 && s.kind[i] != PixelKind::Line) s.kind[i] = PixelKind::Line;
-    }
-
-    // Zones are what is left of each region; a region cut by the line art gives several zones,
-    // crumbs too small to paint become line art.
-    std::vector<std::int32_t> zkey(n);
-    for (std::size_t i = 0; i < n; ++i) zkey[i] = s.kind[i] == PixelKind::Zone ? l.id[i] : kBg;
-    Labels z = Components(zkey, w, h);
-    for (auto& col : z.colour) col = l.colour[col];
-    std::vector<std::uint8_t> outside(n);
-    for (std::size_t i = 0; i < n; ++i) outside[i] = z.id[i] < 0;
-    auto d2 = SquaredDistance(outside, w, h, true);
-
+    const Labels& z = art.z;
     const int count = z.Count();
-    std::vector<double> sx(count, 0), sy(count, 0);
-    std::vector<int> area(count, 0);
-    std::vector<float> best(count, -1.0f);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::int32_t v = z.id[static_cast<std::size_t>(y) * w + x];
-            if (v < 0) continue;
-            sx[v] += x, sy[v] += y, area[v]++;
-            best[v] = std::max(best[v], d2[static_cast<std::size_t>(y) * w + x]);
-        }
     // Anchor: the farthest pixel from the border; among equals the one nearest the zone's middle.
     std::vector<double> tie(count, 1e300);
     std::vector<int> ax(count, 0), ay(count, 0);
@@ -517,21 +592,22 @@ Segmentation Segment(const Quantized& q, int w, int h, const SegmentOptions& opt
         for (int x = 0; x < w; ++x) {
             std::size_t i = static_cast<std::size_t>(y) * w + x;
             std::int32_t v = z.id[i];
-            if (v < 0 || d2[i] < best[v]) continue;
-            double cx = sx[v] / area[v], cy = sy[v] / area[v];
+            if (v < 0 || art.d2[i] < art.best[v]) continue;
+            double cx = art.sx[v] / art.area[v], cy = art.sy[v] / art.area[v];
             double t = (x - cx) * (x - cx) + (y - cy) * (y - cy);
             if (t < tie[v]) tie[v] = t, ax[v] = x, ay[v] = y;
         }
 
     std::vector<std::int32_t> zoneIndex(count, -1);
     for (int v = 0; v < count; ++v) {
-        int diameter = static_cast<int>(std::lround(2.0 * std::sqrt(best[v])));
-        if (area[v] * 3 < c.minArea || diameter * 2 < c.minDiameter) {
+        const int diameter = art.Diameter(v);
+        // Left over when no region could take a crumb (e.g. inside an ink outline).
+        if (art.area[v] * 3 < c.minArea || diameter * 10 < c.minDiameter * 7) {
             stats.fragmentsDropped++;
             continue;
         }
         zoneIndex[v] = static_cast<std::int32_t>(s.zones.size());
-        s.zones.push_back({z.colour[v], ax[v], ay[v], diameter, area[v]});
+        s.zones.push_back({z.colour[v], ax[v], ay[v], diameter, art.area[v]});
     }
     s.zoneOf.assign(n, -1);
     for (std::size_t i = 0; i < n; ++i) {
