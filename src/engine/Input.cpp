@@ -7,6 +7,12 @@
 
 namespace Quorvel::Engine {
 
+void PointerEventData::Forget() {
+    if (pointerPress && pressAlive.expired()) pointerPress = nullptr;
+    if (pointerDrag && dragAlive.expired()) pointerDrag = nullptr;
+    if (rawPointerPress && rawAlive.expired()) rawPointerPress = nullptr;
+}
+
 EventSystem& EventSystem::Get() {
     static EventSystem es;
     return es;
@@ -58,6 +64,9 @@ void EventSystem::PointerDown(int id, Vec2 pos, int button) {
         if (!press) press = FindHandlerNode<IPointerClickHandler>(hit);
         d.pointerPress = press;
         d.pointerDrag = FindHandlerNode<IDragHandler>(hit);
+        d.rawAlive = hit->AliveToken();
+        if (press) d.pressAlive = press->AliveToken();
+        if (d.pointerDrag) d.dragAlive = d.pointerDrag->AliveToken();
     }
     auto& slot = pointers_[id] = d;
     pressOverUI_[id] = hit != nullptr;
@@ -75,6 +84,7 @@ void EventSystem::PointerMove(int id, Vec2 pos) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
     PointerEventData& d = it->second;
+    d.Forget();
     d.delta = pos - d.position;
     d.position = pos;
     if (d.pointerDrag && (d.pointerDrag->IsDestroyed() || !d.pointerDrag->activeInHierarchy())) d.pointerDrag = nullptr;
@@ -98,6 +108,7 @@ void EventSystem::PointerUp(int id, Vec2 pos) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
     if (pos.x != it->second.position.x || pos.y != it->second.position.y) PointerMove(id, pos);
+    pointers_[id].Forget();
     PointerEventData d = pointers_[id];
     d.delta = {0, 0};
     d.position = pos;
@@ -123,6 +134,7 @@ void EventSystem::PointerUp(int id, Vec2 pos) {
 void EventSystem::PointerCancel(int id) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
+    it->second.Forget();
     PointerEventData d = it->second;
     if (d.dragging && d.pointerDrag && !d.pointerDrag->IsDestroyed())
         Execute<IEndDragHandler>(d.pointerDrag, [&](auto& h) { h.OnEndDrag(d); });

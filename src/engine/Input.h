@@ -35,6 +35,9 @@ struct PointerEventData {
     bool useDragThreshold = true;
     int clickCount = 0;
     double pressTime = 0;
+    // Expire with the nodes above (a node destroyed while pressed or dragged is forgotten).
+    std::weak_ptr<void> pressAlive, dragAlive, rawAlive;
+    void Forget();  // clears the pointers whose node is gone
 };
 
 struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData& e) = 0; };

@@ -266,3 +266,24 @@ TEST_F(InputTest, PinchWithTwoFingersZoomsTheCamera) {
     es.PointerUp(1, {740, 960});
     EXPECT_FALSE(pz->IsDragging());
 }
+
+TEST_F(InputTest, ANodeDestroyedWhilePressedOrDraggedIsForgotten) {
+    Node* view = At(canvas, "View", 0, 0, 1080, 1200);
+    view->AddComponent<Shape>();
+    auto* sr = view->AddComponent<ScrollRect>();
+    sr->content = At(view, "Content", 0, 0, 1080, 4000);
+    int clicks = 0;
+    MakeButton(sr->content, "Item", 100, 100, &clicks);
+    app->Step();
+    auto& es = EventSystem::Get();
+    Vec2 p;
+    ASSERT_TRUE(app->NodeScreenCenter("Canvas/View/Content/Item", &p));
+    es.PointerDown(0, p);
+    es.PointerMove(0, p + Vec2{0, 100});  // dragging the view
+    Node::Destroy(view);
+    app->Step();  // gone at the end of this frame
+    es.PointerMove(0, p + Vec2{0, 200});
+    es.PointerUp(0, p + Vec2{0, 200});
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(es.IsPointerDown(0));
+}

@@ -4,6 +4,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Font.h"
+#include "engine/Input.h"
 #include "engine/Texture.h"
 #include "engine/services/Image.h"
 
@@ -223,4 +224,36 @@ TEST_F(EngineTest, NumbersInsideArabicAndJapaneseKeepTheirOrderAndGlyphs) {
     EXPECT_LT(diff, total / 5);
     // The CJK line: "{0}%" in Noto Sans has no empty boxes: its ink matches the same text alone.
     EXPECT_GT(CountDifferent(0, 400, 1080, 100, bg), 300);
+}
+
+TEST_F(EngineTest, RadialFillAndClippingToAMask) {
+    Node* c = MakeCanvas();
+    // Radial fill of a quarter from the top, clockwise: the top-right quadrant only.
+    auto* dial = Box(c, "Dial", {100, 100}, {400, 400})->AddComponent<ImageView>();
+    dial->color = Color::Hex("#FF0000");
+    dial->type = ImageView::Type::Filled;
+    dial->fillMethod = ImageView::FillMethod::Radial360;
+    dial->fillOrigin = 2;
+    dial->fillAmount = 0.25f;
+    // A viewport 300 wide holding a 900-wide child: nothing is drawn past the viewport.
+    Node* view = Box(c, "View", {100, 700}, {300, 200});
+    view->AddComponent<RectMask2D>();
+    Node* wide = Box(view, "Wide", {0, 0}, {900, 200});
+    wide->AddComponent<Shape>()->color = Color::Hex("#0000FF");
+    app->Step();
+    std::uint32_t bg = Pixel(5, 5);
+    EXPECT_EQ(Pixel(400, 200) & 0xFFFFFF, 0xFF0000u);  // top-right
+    EXPECT_EQ(Pixel(200, 200), bg);                     // top-left
+    EXPECT_EQ(Pixel(200, 400), bg);                     // bottom-left
+    EXPECT_EQ(Pixel(400, 400), bg);                     // bottom-right
+    dial->fillAmount = 0.75f;
+    app->Step();
+    EXPECT_EQ(Pixel(400, 400) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(200, 400) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(200, 200), bg);
+    EXPECT_EQ(Pixel(350, 800) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(Pixel(450, 800), bg);  // clipped
+    // Input follows the clip too: a point outside the viewport does not hit the child.
+    EXPECT_EQ(EventSystem::Get().Raycast({450, 1920 - 800.f}), nullptr);
+    EXPECT_EQ(EventSystem::Get().Raycast({350, 1920 - 800.f}), wide);
 }
