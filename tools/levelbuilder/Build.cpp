@@ -283,8 +283,12 @@ void BuildCatalogue(const BuildOptions& opt) {
     MakeUiPictures(
         manifest, opt.emojiDir,
         [&](const std::string& art) {
-            return LevelArt{DecodeImageBytes(ReadFileBytes(paths.Large(art, "grey")), art),
-                            DecodeImageBytes(ReadFileBytes(paths.Large(art, "color")), art)};
+            LevelArt a{DecodeImageBytes(ReadFileBytes(paths.Large(art, "grey")), art),
+                       DecodeImageBytes(ReadFileBytes(paths.Large(art, "color")), art), {}};
+            auto mark = GamePlay::PaintMarkData::FromJson(ReadFileText(paths.Levels() / art / MarkFileName(art)));
+            if (!mark) throw BuildError("the mark file of " + art + " cannot be read");
+            a.mark = std::move(*mark);
+            return a;
         },
         opt.work / "ui");
     const fs::path shipped = opt.out / "assets";

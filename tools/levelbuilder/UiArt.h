@@ -7,6 +7,8 @@
 
 #include "Catalogue.h"
 #include "Raster.h"
+#include "Sheet.h"
+#include "paint/model/PaintMarkData.h"
 
 namespace Quorvel::LevelBuilder {
 
@@ -14,12 +16,14 @@ inline constexpr int kBannerWidth = 1080;
 inline constexpr int kBannerHeight = 400;
 inline constexpr int kPromotionSide = 400;
 
-// A banner: the picture half painted, the grey side on the left and the colour side on the right.
-Image MakeBanner(const Image& grey, const Image& colour);
-
 struct LevelArt {
     Image grey, colour;  // square pictures of the level, any size
+    GamePlay::PaintMarkData mark;
 };
+
+// A banner: the whole picture half painted (grey on the left of a brush-stroke edge, colour on the
+// right) on a card, beside a row of its numbered palette colours, over a tint of the picture.
+Image MakeBanner(const LevelArt& art, TextPainter& text);
 
 // Writes heart_fill.png, heart_nofill.png, star_1.png .. star_5.png, one <n>.png per banner and
 // one <n>.png per promotion into `dir`. `artOf(level)` gives the pictures of a level.
