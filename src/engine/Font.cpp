@@ -340,6 +340,7 @@ void MeasureText(std::string_view utf8, const TextStyle& st, int* w, int* h) {
 
 namespace {
 double g_textSeconds = 0;
+std::uint64_t g_textLayouts = 0;
 struct TextTimer {
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     ~TextTimer() { g_textSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); }
@@ -347,9 +348,11 @@ struct TextTimer {
 }  // namespace
 double TextLayoutSeconds() { return g_textSeconds; }
 void ResetTextLayoutSeconds() { g_textSeconds = 0; }
+std::uint64_t TextLayoutCount() { return g_textLayouts; }
 
 TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
     TextTimer timer;
+    ++g_textLayouts;
     TextLayoutResult res;
     if (utf8.empty()) return res;
     Laid l = DoLayout(utf8, st);

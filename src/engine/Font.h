@@ -2,6 +2,7 @@
 // Fonts and text layout over SDL2_ttf with HarfBuzz. Text is cut into runs by script: Latin and
 // the like in Noto Sans, Arabic in Noto Naskh Arabic (shaped right to left), and what Noto Sans
 // lacks (Japanese, Chinese) in Droid Sans Fallback.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,8 @@ struct TextLayoutResult {
 // Time spent laying out and rasterising text since the last reset (frame statistics).
 double TextLayoutSeconds();
 void ResetTextLayoutSeconds();
+// Number of layouts made so far in this process.
+std::uint64_t TextLayoutCount();
 
 // Lays out and rasterises UTF-8 text.
 TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& style);

@@ -4,6 +4,7 @@
 #include "engine/Graphics.h"
 #include "engine/Render.h"
 #include "engine/Template.h"
+#include "engine/Time.h"
 
 namespace Quorvel::Engine {
 
@@ -12,6 +13,13 @@ struct Text::Cache {
     TextStyle style;
     TextLayoutResult result;
     bool valid = false;
+    float pixelScale = 1;             // pixels per local unit when the cache was made
+    std::uint64_t differentSince = 0;  // frame since which the wanted scale differs from it
+    // Same text and layout, only drawn at another scale (a scale tween, press feedback).
+    bool SameButScale(const std::string& t, const TextStyle& s) const {
+        return valid && t == text && s.bold == style.bold && s.align == style.align && s.lineSpacing == style.lineSpacing &&
+               (s.wrapWidth == 0) == (style.wrapWidth == 0);
+    }
     bool Matches(const std::string& t, const TextStyle& s) const {
         return valid && t == text && s.pixelSize == style.pixelSize && s.bold == style.bold &&
                s.wrapWidth == style.wrapWidth && s.align == style.align && s.outline == style.outline &&
@@ -60,15 +68,30 @@ void Text::Draw(DrawContext& ctx) {
     st.wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(ctx.rect.width * ps + 0.5f))) : 0;
     st.align = HAlign(alignment);
     st.outline = outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ps))) : 0;
-    if (!cache_->Matches(text_, st)) {
-        cache_->result = LayoutText(text_, st);
-        cache_->text = text_;
-        cache_->style = st;
-        cache_->valid = true;
+    auto& cache = *cache_;
+    bool relayout = !cache.Matches(text_, st);
+    if (relayout && cache.SameButScale(text_, st)) {
+        // While the scale moves, keep the rasterised text and draw it scaled: shrinking is free,
+        // growing re-rasterises only past 10 %, and a settled new scale gets crisp glyphs again.
+        std::uint64_t frame = Time::frameCount();
+        if (cache.differentSince == 0) cache.differentSince = frame;
+        float ratio = ps / cache.pixelScale;
+        bool settled = frame - cache.differentSince >= 10;
+        if (ratio >= 0.5f && ratio <= 1.1f && !settled) relayout = false;
     }
-    auto& res = cache_->result;
+    if (relayout) {
+        cache.result = LayoutText(text_, st);
+        cache.text = text_;
+        cache.style = st;
+        cache.valid = true;
+        cache.pixelScale = ps;
+        cache.differentSince = 0;
+    } else if (cache.Matches(text_, st)) {
+        cache.differentSince = 0;
+    }
+    auto& res = cache.result;
     if (!res.texture) return;
-    float w = res.width / ps, h = res.height / ps;
+    float w = res.width / cache.pixelScale, h = res.height / cache.pixelScale;
     const Rect& r = ctx.rect;
     float x, y;
     switch (HAlign(alignment)) {

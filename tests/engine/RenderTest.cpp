@@ -257,3 +257,29 @@ TEST_F(EngineTest, RadialFillAndClippingToAMask) {
     EXPECT_EQ(EventSystem::Get().Raycast({450, 1920 - 800.f}), nullptr);
     EXPECT_EQ(EventSystem::Get().Raycast({350, 1920 - 800.f}), wide);
 }
+
+TEST_F(EngineTest, TextIsNotRasterisedAgainOnEveryFrameOfAScaleAnimation) {
+    Node* c = MakeCanvas();
+    Node* n = Box(c, "Label", {100, 100}, {600, 100});
+    auto* t = n->AddComponent<Text>();
+    t->SetText("Share");
+    t->fontSize = 40;
+    app->Step();
+    auto base = TextLayoutCount();
+    for (float s : {0.96f, 0.97f, 0.98f, 0.99f, 1.f}) {  // press feedback
+        n->SetLocalScale(s);
+        app->Step();
+    }
+    EXPECT_EQ(TextLayoutCount(), base);
+    // A settled new scale gets crisp glyphs: one layout once the scale has stopped moving.
+    n->SetLocalScale(0.8f);
+    app->StepFrames(12);
+    EXPECT_EQ(TextLayoutCount(), base + 1);
+    // Growing well past the raster size lays out again at once.
+    n->SetLocalScale(2.f);
+    app->Step();
+    EXPECT_EQ(TextLayoutCount(), base + 2);
+    t->SetText("Saved");
+    app->Step();
+    EXPECT_EQ(TextLayoutCount(), base + 3);
+}
