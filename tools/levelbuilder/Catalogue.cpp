@@ -1,6 +1,7 @@
 #include "Catalogue.h"
 
 #include "Level.h"
+#include "content/CatalogueConfig.h"
 #include "Raster.h"
 
 namespace Quorvel::LevelBuilder {
@@ -49,53 +50,22 @@ void CheckId(const std::string& id, const std::string& where, Problems& pr) {
     if (!IsValidId(id)) pr.Add(where + ": \"" + id + "\" is not a valid id (1 to 64 letters, digits, '_' or '-')");
 }
 
-const char* const kGameInts1[] = {"ntr", "pr", "ftr", "fi", "fd", "pbs1", "pbs2"};
-const char* const kGameLists[] = {"uatff", "uatef", "eatef", "uatf", "uate", "qate", "eate"};
-const char* const kGameInts2[] = {"pif", "fie", "fif", "fiw"};
-
-// The game configuration with every key of the record, in the record's order.
+// The game configuration as the game's record reads it; every key of the record, in its order.
 Json GameDocument(const Json& g, Problems& pr) {
-    Json out = Json::object();
-    auto ints = [&](const char* key) {
-        out[key] = GetInt(g, key, 0, pr, "game configuration");
-    };
-    for (const char* k : kGameInts1) ints(k);
-    Json nc = Json::array();
-    if (g.contains("nc")) {
-        if (!g["nc"].is_array()) pr.Add("game configuration: \"nc\" must be a list of reminders");
-        else
-            for (std::size_t i = 0; i < g["nc"].size(); ++i) {
-                const Json& r = g["nc"][i];
-                std::string where = "reminder " + std::to_string(i + 1);
-                if (!r.is_object()) {
-                    pr.Add(where + " must be an object");
-                    continue;
-                }
-                Json e = Json::object();
-                int h = GetInt(r, "h", -1, pr, where), m = GetInt(r, "m", 0, pr, where);
-                if (h < 0 || h > 23) pr.Add(where + ": \"h\" must be an hour from 0 to 23");
-                if (m < 0 || m > 59) pr.Add(where + ": \"m\" must be a minute from 0 to 59");
-                e["h"] = h;
-                e["m"] = m;
-                e["t"] = GetString(r, "t", pr, where);
-                e["b"] = GetString(r, "b", pr, where);
-                nc.push_back(e);
-            }
+    Module::GameConfig gc;
+    try {
+        gc = Quorvel::Json::ReadValue<Module::GameConfig>(g, "game configuration");
+    } catch (const Quorvel::Json::JsonReadError& e) {
+        pr.Add(std::string("game configuration: ") + e.what());
     }
-    out["nc"] = nc;
-    for (const char* k : kGameLists) {
-        Json list = Json::array();
-        if (g.contains(k)) {
-            if (!g[k].is_array()) pr.Add(std::string("game configuration: \"") + k + "\" must be a list of whole numbers");
-            else
-                for (const auto& v : g[k]) {
-                    if (!v.is_number_integer()) pr.Add(std::string("game configuration: \"") + k + "\" must hold whole numbers");
-                    else list.push_back(v.get<int>());
-                }
-        }
-        out[k] = list;
+    for (std::size_t i = 0; i < gc.nc.size(); ++i) {
+        const auto& r = gc.nc[i];
+        std::string where = "reminder " + std::to_string(i + 1);
+        if (r.h < 0 || r.h > 23) pr.Add(where + ": \"h\" must be an hour from 0 to 23");
+        if (r.m < 0 || r.m > 59) pr.Add(where + ": \"m\" must be a minute from 0 to 59");
+        if (r.t.empty() || r.b.empty()) pr.Add(where + ": needs the keys of its title \"t\" and body \"b\"");
     }
-    for (const char* k : kGameInts2) ints(k);
+    Json out = gc;
     for (auto it = g.begin(); it != g.end(); ++it)
         if (!out.contains(it.key())) pr.Add("game configuration: unknown key \"" + it.key() + "\"");
     return out;
@@ -135,6 +105,8 @@ Manifest ParseManifest(const Json& j, const std::string& what) {
             const std::string id = it.key();
             const std::string where = "list " + id;
             CheckId(id, "list", pr);
+            if (id == "cc" || id == "tc" || id == "pc" || id == "gc")
+                pr.Add("list " + id + ": the name is taken by a configuration document");
             if (!it->is_array()) {
                 pr.Add(where + " must be a list of pictures");
                 continue;
@@ -245,44 +217,26 @@ std::set<std::string> ListedLevels(const Manifest& m) {
 Documents MakeDocuments(const Manifest& m) {
     Documents d;
     Problems pr{"manifest", {}};
-    auto named = [](const std::vector<std::string>& ids) {
-        Json data = Json::array();
-        for (const auto& id : ids) data.push_back(Json{{"n", id}});
-        return Json{{"data", data}};
+    auto text = [](const auto& record) {
+        Json j = record;
+        return j.dump();
     };
-    d.texts["cc"] = named(m.categories).dump();
-    Json tc = Json::array();
-    for (const auto& b : m.banners) {
-        Json e = Json::object();
-        e["n"] = b.n;
-        e["t"] = b.t;
-        e["p"] = b.p;
-        tc.push_back(e);
-    }
-    d.texts["tc"] = Json{{"data", tc}}.dump();
-    Json pc = Json::array();
-    for (const auto& p : m.promotions) {
-        Json e = Json::object();
-        e["n"] = p.n;
-        e["t"] = p.t;
-        pc.push_back(e);
-    }
-    d.texts["pc"] = Json{{"data", pc}}.dump();
+    Module::CategoryConfig cc;
+    for (const auto& id : m.categories) cc.data.push_back({id});
+    d.texts["cc"] = text(cc);
+    Module::TopConfig tc;
+    for (const auto& b : m.banners) tc.data.push_back({b.n, b.t, b.p});
+    d.texts["tc"] = text(tc);
+    Module::PromoteConfig pc;
+    for (const auto& p : m.promotions) pc.data.push_back({p.n, p.t});
+    d.texts["pc"] = text(pc);
     d.texts["gc"] = GameDocument(m.game, pr).dump();
     pr.ThrowIfAny();
     for (const auto& [id, entries] : m.lists) {
-        Json data = Json::array();
-        for (const auto& e : entries) {
-            Json o = Json::object();
-            o["n"] = e.n;
-            o["b"] = e.b;
-            o["u"] = e.u;
-            data.push_back(o);
-        }
-        Json doc = Json::object();
-        doc["cid"] = id;
-        doc["data"] = data;
-        d.texts[id] = doc.dump();
+        Module::LevelConfig lc;
+        lc.cid = id;
+        for (const auto& e : entries) lc.data.push_back({e.n, e.b, e.u});
+        d.texts[id] = text(lc);
     }
     return d;
 }

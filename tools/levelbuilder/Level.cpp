@@ -6,18 +6,14 @@
 #include <random>
 
 #include "Compose.h"
+#include "content/IdRule.h"
 #include "paint/model/PngUtility.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;
 using Utility::PngUtility;
 
-bool IsValidId(const std::string& id) {
-    if (id.empty() || id.size() > 64) return false;
-    return std::all_of(id.begin(), id.end(), [](unsigned char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-    });
-}
+bool IsValidId(const std::string& id) { return Utility::IdRule::IsValid(id); }
 
 void RequireValidId(const std::string& id, const std::string& what) {
     if (!IsValidId(id))
