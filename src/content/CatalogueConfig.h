@@ -10,6 +10,16 @@
 
 namespace Quorvel::Module {
 
+// The documents that are one list of entries under "data".
+template <class Entity>
+struct EntityList {
+    std::vector<Entity> data;
+    template <class V>
+    void Visit(V&& v) {
+        v("data", data);
+    }
+};
+
 struct CategoryConfigEntity {
     std::string n;  // category id: its catalogue list and the key of its title
     template <class V>
@@ -18,13 +28,7 @@ struct CategoryConfigEntity {
     }
 };
 
-struct CategoryConfig {
-    std::vector<CategoryConfigEntity> data;
-    template <class V>
-    void Visit(V&& v) {
-        v("data", data);
-    }
-};
+struct CategoryConfig : EntityList<CategoryConfigEntity> {};
 
 struct TopConfigEntity {
     // Tap actions of a banner.
@@ -43,13 +47,7 @@ struct TopConfigEntity {
     }
 };
 
-struct TopConfig {
-    std::vector<TopConfigEntity> data;
-    template <class V>
-    void Visit(V&& v) {
-        v("data", data);
-    }
-};
+struct TopConfig : EntityList<TopConfigEntity> {};
 
 struct PromoteConfigEntity {
     std::string n;       // list id, caption key and thumbnail name
@@ -61,13 +59,7 @@ struct PromoteConfigEntity {
     }
 };
 
-struct PromoteConfig {
-    std::vector<PromoteConfigEntity> data;
-    template <class V>
-    void Visit(V&& v) {
-        v("data", data);
-    }
-};
+struct PromoteConfig : EntityList<PromoteConfigEntity> {};
 
 struct NotifyContent {
     std::int32_t h = 0;  // hour 0-23

@@ -60,32 +60,30 @@ bool Contains(const std::vector<std::string>& list, const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
+Engine::HttpOptions Options(std::chrono::milliseconds connect, std::chrono::milliseconds total,
+                            std::uint64_t maxBytes) {
+    Engine::HttpOptions o;
+    o.connectTimeout = connect;
+    o.totalTimeout = total;
+    o.maxBytes = maxBytes;
+    return o;
+}
+
 Engine::HttpOptions CheckOptions() {
     const auto& l = LimitStore();
-    Engine::HttpOptions o;
-    o.connectTimeout = l.connectTimeout;
-    o.totalTimeout = l.checkTimeout;
-    o.maxBytes = l.maxCheckBytes;
-    return o;
+    return Options(l.connectTimeout, l.checkTimeout, l.maxCheckBytes);
 }
 
 Engine::HttpOptions DocumentOptions() {
     const auto& l = LimitStore();
-    Engine::HttpOptions o;
+    Engine::HttpOptions o = Options(l.connectTimeout, l.documentTimeout, l.maxDocumentBytes);
     o.headers = {{"accept-encoding", "gzip"}, {"user-agent", "gzip"}};
-    o.connectTimeout = l.connectTimeout;
-    o.totalTimeout = l.documentTimeout;
-    o.maxBytes = l.maxDocumentBytes;
     return o;
 }
 
 Engine::HttpOptions PackageOptions() {
     const auto& l = LimitStore();
-    Engine::HttpOptions o;
-    o.connectTimeout = l.packageConnectTimeout;
-    o.totalTimeout = l.packageTimeout;
-    o.maxBytes = l.maxPackageBytes;
-    return o;
+    return Options(l.packageConnectTimeout, l.packageTimeout, l.maxPackageBytes);
 }
 
 // A request, or one that has already failed when there are no services to ask.
