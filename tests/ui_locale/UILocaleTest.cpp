@@ -5,6 +5,8 @@
 #include <SDL.h>
 
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "TestKit.h"
 #include "engine/App.h"
@@ -49,12 +51,16 @@ protected:
         if (m) m->Init();
         return m;
     }
-    // The shipped tables, zipped as the build ships them.
+    // The shipped tables, UI texts and catalogue names merged per language as the build ships them.
     static std::map<std::string, std::string> ShippedTables() {
         std::map<std::string, std::string> t;
         for (const char* name : LocaleType::All) {
-            t[name] = QuorvelTest::ReadWholeFile(fs::path(QUORVEL_SOURCE_DIR) / "assets/strings" /
-                                                 (std::string(name) + ".json"));
+            const std::string file = std::string(name) + ".json";
+            auto merged = nlohmann::ordered_json::parse(
+                QuorvelTest::ReadWholeFile(fs::path(QUORVEL_SOURCE_DIR) / "assets/strings" / file));
+            const fs::path catalogue = fs::path(QUORVEL_SOURCE_DIR) / "assets/catalogue/strings" / file;
+            if (fs::exists(catalogue)) merged.update(nlohmann::ordered_json::parse(QuorvelTest::ReadWholeFile(catalogue)));
+            t[name] = merged.dump();
         }
         return t;
     }
@@ -152,54 +158,68 @@ TEST_F(LocaleScene, StringExtensionFormatsAndAnswersTheKeyOnceTheModuleIsGone) {
     EXPECT_EQ(StringExtension::ToLocale("QUIT_CONFIRM_PROG", 45), "QUIT_CONFIRM_PROG");
 }
 
-// Every language's texts on one screen: each row must carry ink, and the sheet is kept in
-// test-output/ to be looked at (Arabic right to left, Japanese and Chinese in the fallback font).
-TEST_F(LocaleScene, ShippedTextsOfEveryLanguageAreDrawn) {
+// Every language's texts on one screen per sheet: each row must carry ink, and the sheets are kept
+// in test-output/ to be looked at (Arabic right to left, Japanese and Chinese in the fallback font).
+class LocaleSheet : public LocaleScene {
+protected:
+    void Draw(LocaleModule* m, const std::function<std::string()>& rowText, const std::string& png) {
+        Node* canvas = Node::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<CanvasScaler>();
+        auto* bg = Node::Create("Bg", canvas);
+        bg->anchorMin = {0, 0};
+        bg->anchorMax = {1, 1};
+        bg->sizeDelta = {0, 0};
+        bg->AddComponent<Shape>()->color = Color::White();
+        const float rowH = 186;
+        std::vector<Text*> labels;
+        for (const char* name : LocaleType::All) {
+            m->SetLocale(name);
+            Node* n = Node::Create(name, canvas);
+            n->anchorMin = n->anchorMax = {0.5f, 1};
+            n->pivot = {0.5f, 1};
+            n->anchoredPosition = {0, -12 - labels.size() * rowH};
+            n->sizeDelta = {1020, rowH - 12};
+            auto* t = n->AddComponent<Text>();
+            t->fontSize = 30;
+            t->color = Color{0.12f, 0.13f, 0.2f, 1};
+            t->SetText(rowText());
+            labels.push_back(t);
+        }
+        app->Step();
+        SDL_Renderer* r = app->renderer()->sdl();
+        for (size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_GT(labels[i]->preferredWidth(), 200) << LocaleType::All[i];
+            // The text fits its row: rows must not run into each other.
+            EXPECT_LE(labels[i]->preferredHeight(), rowH - 12) << LocaleType::All[i];
+            const int y0 = static_cast<int>(12 + i * rowH), h = static_cast<int>(rowH - 12);
+            std::vector<std::uint32_t> px(1080 * h);
+            SDL_Rect rc{0, y0, 1080, h};
+            ASSERT_EQ(SDL_RenderReadPixels(r, &rc, SDL_PIXELFORMAT_ARGB8888, px.data(), 1080 * 4), 0);
+            int dark = 0;
+            for (auto p : px) dark += ((p >> 16) & 255) < 128;
+            EXPECT_GT(dark, 3000) << LocaleType::All[i];
+        }
+        fs::create_directories(fs::path(QUORVEL_BUILD_DIR) / "test-output");
+        EXPECT_TRUE(app->Screenshot(std::string(QUORVEL_BUILD_DIR) + "/test-output/" + png));
+        Node::Destroy(canvas);
+        app->Step();
+    }
+};
+
+TEST_F(LocaleSheet, ShippedTextsOfEveryLanguageAreDrawn) {
     ASSERT_TRUE(Fonts::AllPresent()) << "fonts missing in " << Fonts::Directory();
     LocaleModule* m = StartModule(ShippedTables(), {"en", "US"});
-    Node* canvas = Node::Create("Canvas");
-    canvas->AddComponent<Canvas>();
-    canvas->AddComponent<CanvasScaler>();
-    auto* bg = Node::Create("Bg", canvas);
-    bg->anchorMin = {0, 0};
-    bg->anchorMax = {1, 1};
-    bg->sizeDelta = {0, 0};
-    bg->AddComponent<Shape>()->color = Color::White();
-    const float rowH = 186;
-    int row = 0;
-    std::vector<Text*> labels;
-    for (const char* name : LocaleType::All) {
-        m->SetLocale(name);
-        Node* n = Node::Create(name, canvas);
-        n->anchorMin = n->anchorMax = {0.5f, 1};
-        n->pivot = {0.5f, 1};
-        n->anchoredPosition = {0, -12 - row * rowH};
-        n->sizeDelta = {1020, rowH - 12};
-        auto* t = n->AddComponent<Text>();
-        t->fontSize = 36;
-        t->color = Color{0.12f, 0.13f, 0.2f, 1};
-        t->SetText(StringExtension::ToLocale("LANGUAGE_NAME") + " · " + StringExtension::ToLocale("COMPLETE_TITLE") +
-                   "\n" + StringExtension::ToLocale("QUIT_CONFIRM_PROG", 45) + "\n" +
-                   StringExtension::ToLocale("REPAINT") + "? " + StringExtension::ToLocale("FAVORITES_EMPTY"));
-        labels.push_back(t);
-        ++row;
+    Draw(m, [] {
+        return StringExtension::ToLocale("LANGUAGE_NAME") + " · " + StringExtension::ToLocale("COMPLETE_TITLE") + "\n" +
+               StringExtension::ToLocale("QUIT_CONFIRM_PROG", 45) + "\n" + StringExtension::ToLocale("REPAINT") + "? " +
+               StringExtension::ToLocale("FAVORITES_EMPTY");
+    }, "locale_texts.png");
+    // Catalogue names and the art credit (Latin names inside Arabic and CJK text).
+    if (m->GetLocale("ART_CREDIT") != "ART_CREDIT") {
+        Draw(m, [] {
+            return StringExtension::ToLocale("FOOD") + " · " + StringExtension::ToLocale("EDITORS_PICKS") + "\n" +
+                   StringExtension::ToLocale("ART_CREDIT");
+        }, "locale_catalogue.png");
     }
-    app->Step();
-    for (size_t i = 0; i < labels.size(); ++i) {
-        EXPECT_GT(labels[i]->preferredWidth(), 200) << LocaleType::All[i];
-    }
-    // Ink in every row of the screenshot.
-    SDL_Renderer* r = app->renderer()->sdl();
-    const float scale = 1920.f / 1920.f;
-    for (int i = 0; i < row; ++i) {
-        const int y0 = static_cast<int>((12 + i * rowH) * scale), h = static_cast<int>((rowH - 12) * scale);
-        std::vector<std::uint32_t> px(1080 * h);
-        SDL_Rect rc{0, y0, 1080, h};
-        ASSERT_EQ(SDL_RenderReadPixels(r, &rc, SDL_PIXELFORMAT_ARGB8888, px.data(), 1080 * 4), 0);
-        int dark = 0;
-        for (auto p : px) dark += ((p >> 16) & 255) < 128;
-        EXPECT_GT(dark, 3000) << LocaleType::All[i];
-    }
-    fs::create_directories(fs::path(QUORVEL_BUILD_DIR) / "test-output");
-    EXPECT_TRUE(app->Screenshot(std::string(QUORVEL_BUILD_DIR) + "/test-output/locale_texts.png"));
 }
