@@ -1,6 +1,7 @@
 // Registration of the engine's interactive components with the template registry.
 #include "engine/Template.h"
 #include "engine/Gesture.h"
+#include "engine/Particles.h"
 #include "engine/Widgets.h"
 
 namespace Quorvel::Engine {
@@ -15,6 +16,7 @@ void RegisterEngineComponentTypes() {
     ComponentRegistry::Register("LongPressRecognizer", [] { return std::make_unique<LongPressRecognizer>(); },
                                 typeid(LongPressRecognizer));
     ComponentRegistry::Register("DragRecognizer", [] { return std::make_unique<DragRecognizer>(); }, typeid(DragRecognizer));
+    ComponentRegistry::Register("ParticleBurst", [] { return std::make_unique<ParticleBurst>(); }, typeid(ParticleBurst));
     ComponentRegistry::Register("PanZoomCamera", [] { return std::make_unique<PanZoomCamera>(); }, typeid(PanZoomCamera));
 }
 }  // namespace Quorvel::Engine

@@ -5,6 +5,8 @@
 #include "EngineFixture.h"
 #include "engine/Font.h"
 #include "engine/Input.h"
+#include "engine/Particles.h"
+#include "engine/Template.h"
 #include "engine/Texture.h"
 #include "engine/services/Image.h"
 
@@ -282,4 +284,26 @@ TEST_F(EngineTest, TextIsNotRasterisedAgainOnEveryFrameOfAScaleAnimation) {
     t->SetText("Saved");
     app->Step();
     EXPECT_EQ(TextLayoutCount(), base + 3);
+}
+
+TEST_F(EngineTest, ParticleBurstFliesFallsAndEnds) {
+    Node* c = MakeCanvas();
+    Node* n = Box(c, "Fx", {540, 960}, {0, 0});
+    auto t = Template::Parse(R"({"name": "WinFx", "components": [{"type": "ParticleBurst", "count": 50, "seed": 7,
+        "lifetime": 1.0, "colors": ["#FF6B6B", "#FFD93D", "#6C63FF"]}]})");
+    ASSERT_TRUE(t);
+    Node* fx = t->Instantiate(n);
+    auto* burst = fx->GetComponent<ParticleBurst>();
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->colors.size(), 3u);
+    EXPECT_TRUE(burst->IsPlaying());  // played on enable
+    app->StepSeconds(0.3f);
+    std::uint32_t bg = Pixel(5, 5);
+    EXPECT_GT(CountDifferent(240, 460, 600, 1000, bg), 200);
+    std::filesystem::create_directories(OutDir());
+    app->Screenshot(OutDir() + "/particles.png");
+    app->StepSeconds(0.8f);
+    EXPECT_FALSE(burst->IsPlaying());
+    app->Step();
+    EXPECT_EQ(CountDifferent(0, 0, 1080, 1920, bg), 0);
 }
