@@ -64,6 +64,8 @@ public:
     Engine::Text* dislikeBtnText = nullptr;
     Engine::Node* heartbreak = nullptr;
     Engine::Node* pausePanel = nullptr;
+    // The scene's popup canvas: a root overlay drawn above these controls, made at Awake and
+    // destroyed with them.
     Engine::Node* popCanvas = nullptr;
     IPaintCtrl* paintCtrl = nullptr;
 
@@ -89,7 +91,7 @@ public:
     void UpdateFillsNumber();
     // Tap feedback at a press position (screen pixels, y-up, as the gestures report them), tinted
     // in the colour that was filled.
-    void ClickAnimation(Engine::Vec3 pos, Engine::Color curColor);
+    void ClickAnimation(Engine::Vec2 pos, Engine::Color curColor);
     void SetFinishBegin();
     void SetFinishEnd();
     void ShowLoading(bool b);

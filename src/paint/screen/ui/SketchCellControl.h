@@ -69,12 +69,14 @@ public:
 
 private:
     Engine::Tween deleteTween_;
+    std::shared_ptr<std::function<void(bool)>> pendingDelete_;
 };
 
 class SketchCellControl : public Engine::Component, public Engine::IRecycledListDataSource {
 public:
     Engine::RecycledScroller* hScroller = nullptr;
     std::shared_ptr<Engine::Template> cellViewPrefab;  // template of one SketchCellView
+    Engine::TextureLookup textures;                    // pictures the cell template names
     Engine::Ease hScrollerTweenType = Engine::Ease::Linear;
     float hScrollerTweenTime = 0.2f;
     std::vector<SketchCellData> data;
