@@ -22,6 +22,7 @@ void RegisterUIComponentTypes() {
     static std::once_flag once;
     std::call_once(once, [] {
         Reg<VectorIcon>("VectorIcon");
+        Reg<UIOutline>("UIOutline");
         Reg<UIFrameAnimation>("UIFrameAnimation");
         Reg<UIRotation>("UIRotation");
         Reg<LoadingMaskCtrl>("LoadingMaskCtrl");
@@ -40,7 +41,7 @@ void RegisterUIComponentTypes() {
         Reg<FirstLevelNotify>("FirstLevelNotify");
         Reg<UIGDPRDialog>("UIGDPRDialog");
         Reg<UINotifyWithTexture>("UINotifyWithTexture");
-        Reg<UILocale>("UILocale");
+        RegisterLocaleComponents();
     });
 }
 

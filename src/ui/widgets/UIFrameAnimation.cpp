@@ -8,7 +8,10 @@ void UIFrameAnimation::Awake() {
     if (!ImageSource) ImageSource = GetComponent<Engine::ImageView>();
 }
 
-void UIFrameAnimation::Start() {
+void UIFrameAnimation::OnEnable() {
+    // The first activation decides; later ones keep whatever was asked meanwhile.
+    if (wasActive_) return;
+    wasActive_ = true;
     if (AutoPlay) Play();
     else IsPlaying = false;
 }

@@ -30,12 +30,13 @@ public:
     void Rewind();
 
     void Awake() override;
-    void Start() override;
+    void OnEnable() override;
     void Update(float dt) override;
     void Fields(Engine::FieldMap& f) override;
 
 private:
     void ShowFrame();
+    bool wasActive_ = false;
 };
 
 }  // namespace Quorvel::UI

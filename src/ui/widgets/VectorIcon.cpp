@@ -75,8 +75,8 @@ struct HeartGeom {
     Vec2 apex{12, 20.2f};
     Vec2 tl, tr;
     HeartGeom() {
-        tl = Tangent(apex, l, rad, 1);   // left circle, outer side
-        tr = Tangent(apex, r, rad, -1);  // right circle, outer side
+        tl = Tangent(apex, l, rad, -1);  // left circle, outer side
+        tr = Tangent(apex, r, rad, 1);   // right circle, outer side
     }
 };
 
@@ -256,6 +256,36 @@ void VectorIcon::Draw(Engine::DrawContext& ctx) {
                 break;
         }
     }
+}
+
+void UIOutline::Draw(Engine::DrawContext& ctx) {
+    Engine::Rect r = ctx.rect;
+    if (r.width <= 0 || r.height <= 0 || width <= 0) return;
+    SDL_Color c = Engine::Draw::ToSDL(color, ctx.alpha);
+    float rad = cornerRadius < 0 ? std::min(r.width, r.height) * 0.5f : std::min(cornerRadius, std::min(r.width, r.height) * 0.5f);
+    float w = std::min(width, rad > 0 ? rad : width);
+    // Straight edges between the corners.
+    auto quad = [&](float x0, float y0, float x1, float y1) {
+        if (x1 - x0 <= 0.01f || y1 - y0 <= 0.01f) return;
+        Vec2 q[4] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+        Engine::Draw::ConvexPolygon(ctx.r, ctx.toPixels, q, 4, c);
+    };
+    quad(r.xMin() + rad, r.yMin(), r.xMax() - rad, r.yMin() + w);
+    quad(r.xMin() + rad, r.yMax() - w, r.xMax() - rad, r.yMax());
+    quad(r.xMin(), r.yMin() + rad, r.xMin() + w, r.yMax() - rad);
+    quad(r.xMax() - w, r.yMin() + rad, r.xMax(), r.yMax() - rad);
+    if (rad <= 0) return;
+    const Vec2 centres[4] = {{r.xMax() - rad, r.yMax() - rad}, {r.xMin() + rad, r.yMax() - rad},
+                             {r.xMin() + rad, r.yMin() + rad}, {r.xMax() - rad, r.yMin() + rad}};
+    const float starts[4] = {90, 180, 270, 360};
+    for (int k = 0; k < 4; ++k)
+        Engine::Draw::RingArc(ctx.r, ctx.toPixels, centres[k], rad, rad - w, starts[k], 90, c, false);
+}
+
+void UIOutline::Fields(Engine::FieldMap& f) {
+    Graphic::Fields(f);
+    f.Float("cornerRadius", cornerRadius);
+    f.Float("width", width);
 }
 
 void VectorIcon::Fields(Engine::FieldMap& f) {

@@ -37,4 +37,13 @@ public:
     static std::vector<std::string> Names();
 };
 
+// The border of a rounded rectangle (fully round ends with a negative radius), drawn in `color`.
+class UIOutline : public Engine::Graphic {
+public:
+    float cornerRadius = -1;
+    float width = 3;
+    void Draw(Engine::DrawContext& ctx) override;
+    void Fields(Engine::FieldMap& f) override;
+};
+
 }  // namespace Quorvel::UI

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <functional>
+
 #include "engine/Coroutine.h"
 #include "engine/Graphics.h"
 #include "engine/Math.h"
@@ -68,6 +70,16 @@ public:
     // destroyed with them.
     Engine::Node* popCanvas = nullptr;
     IPaintCtrl* paintCtrl = nullptr;
+    // The other buttons, wired at start.
+    Engine::Button* backBtn = nullptr;
+    Engine::Button* quitConfirmBtn = nullptr;
+    Engine::Button* quitCancelBtn = nullptr;
+    Engine::Button* resumeBtn = nullptr;
+    Engine::Button* continueBtn = nullptr;
+    Engine::Button* playBtn = nullptr;
+    Engine::Node* quitCard = nullptr;     // the panels' cards (entrance animation)
+    Engine::Node* pauseCard = nullptr;
+    Engine::Node* endingCard = nullptr;
 
     // State.
     std::string level;
@@ -119,6 +131,11 @@ public:
     std::shared_ptr<UI::IPhotoAlbum> photoAlbum;
     std::shared_ptr<UI::IShareSheet> shareSheet;
 
+    // What the progress bar shows now (0..1), and where it is heading.
+    float ProgressBarValue() const;
+    float progressTarget = 0;
+    bool isLeaving() const { return leaving_; }
+
     void Fields(Engine::FieldMap& f) override;
 
 private:
@@ -129,8 +146,12 @@ private:
     void ResetDislike();
     void BindButtons();
     void OnKey(const std::string& key);
+    void SetBar(float v);
+    void PopIn(Engine::Node* panel, Engine::Node* card);
+    void BuildClickFrames();
     int keyListener_ = 0;
     bool autoUsed_ = false;
+    bool leaving_ = false;
 };
 
 }  // namespace Quorvel::GamePlay

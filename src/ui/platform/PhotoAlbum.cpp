@@ -1,0 +1,145 @@
+#include "ui/platform/PhotoAlbum.h"
+
+#include <SDL.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Log.h"
+#include "engine/services/FileSystem.h"
+#include "engine/services/Image.h"
+
+namespace Quorvel::UI {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string HomeDir() {
+    const char* h = std::getenv("HOME");
+    return h ? h : "";
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" from user-dirs.dirs.
+std::string FromUserDirs() {
+    std::string config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) config = x;
+    else if (!HomeDir().empty()) config = HomeDir() + "/.config";
+    if (config.empty()) return {};
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string key = "XDG_PICTURES_DIR=";
+        if (line.rfind(key, 0) != 0) continue;
+        std::string v = line.substr(key.size());
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        if (v.rfind("$HOME", 0) == 0) v = HomeDir() + v.substr(5);
+        if (!v.empty() && v.front() == '/') return v;
+    }
+    return {};
+}
+
+bool IsJpeg(const std::vector<std::uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+
+bool EndsWith(const std::string& s, const std::string& e) {
+    return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+}
+
+// Names that stay inside the album folder.
+bool SafeName(const std::string& n) {
+    if (n.empty() || n == "." || n == ".." || n.size() > 255) return false;
+    for (char c : n)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+}  // namespace
+
+DesktopPhotoAlbum::DesktopPhotoAlbum(std::string picturesDir) : picturesDir_(std::move(picturesDir)) {}
+
+std::string DesktopPhotoAlbum::FindPicturesDir() {
+    if (const char* x = std::getenv("XDG_PICTURES_DIR"); x && *x == '/') return x;
+    std::string d = FromUserDirs();
+    if (!d.empty()) return d;
+    if (!HomeDir().empty()) return HomeDir() + "/Pictures";
+    return {};
+}
+
+std::string DesktopPhotoAlbum::PicturesDir() const { return picturesDir_.empty() ? FindPicturesDir() : picturesDir_; }
+
+void DesktopPhotoAlbum::RequestPermission(std::function<void(AlbumPermission)> done) {
+    if (done) done(AlbumPermission::Granted);
+}
+
+bool DesktopPhotoAlbum::SaveImage(const std::string& imagePath, const std::string& album, const std::string& fileName) {
+    if (!SafeName(album) || !SafeName(fileName)) {
+        Engine::LogError("[PhotoAlbum] SaveImage: refused name " + album + "/" + fileName);
+        return false;
+    }
+    std::string root = PicturesDir();
+    if (root.empty()) {
+        Engine::LogError("[PhotoAlbum] SaveImage: no Pictures folder");
+        return false;
+    }
+    auto bytes = Engine::FileSystem::ReadFile(imagePath);
+    if (!bytes || bytes->empty()) {
+        Engine::LogError("[PhotoAlbum] SaveImage: cannot read " + imagePath);
+        return false;
+    }
+    // The album file is named .jpg: make its content JPEG too.
+    if (EndsWith(fileName, ".jpg") && !IsJpeg(*bytes)) {
+        auto img = Engine::DecodeImage(*bytes);
+        if (!img) {
+            Engine::LogError("[PhotoAlbum] SaveImage: " + imagePath + " is no picture");
+            return false;
+        }
+        auto jpg = Engine::EncodeJpeg(*img, 92);
+        if (!jpg || jpg->empty()) return false;
+        *bytes = std::move(*jpg);
+    }
+    std::string dir = root + "/" + album;
+    if (!Engine::FileSystem::EnsureDirectory(dir)) {
+        Engine::LogError("[PhotoAlbum] SaveImage: cannot create " + dir);
+        return false;
+    }
+    if (!Engine::FileSystem::WriteFileAtomic(dir + "/" + fileName, *bytes)) {
+        Engine::LogError("[PhotoAlbum] SaveImage: cannot write " + dir + "/" + fileName);
+        return false;
+    }
+    Engine::LogInfo("[PhotoAlbum] saved " + dir + "/" + fileName);
+    return true;
+}
+
+std::string DesktopShareSheet::FileUrl(const std::string& absolutePath) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : absolutePath) {
+        bool keep = std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+        if (keep) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool DesktopShareSheet::ShareImage(const std::string& imagePath) {
+    std::error_code ec;
+    fs::path p = fs::absolute(imagePath, ec);
+    if (ec || !fs::is_regular_file(p, ec)) {
+        Engine::LogError("[ShareSheet] nothing to share at " + imagePath);
+        return false;
+    }
+    // Handed over as one argument to the system opener: no shell sees the path.
+    if (SDL_OpenURL(FileUrl(p.string()).c_str()) != 0) {
+        Engine::LogError(std::string("[ShareSheet] cannot open the file: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Quorvel::UI

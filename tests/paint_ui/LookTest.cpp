@@ -1,0 +1,66 @@
+// Screenshots of the paint screen's controls and windows at phone and tablet sizes, for the eye,
+// with checks that the main elements are where they should be.
+#include "paint_ui/PaintScreenKit.h"
+
+#include "paint/model/PaintProgress.h"
+
+using namespace QuorvelTest;
+using namespace Quorvel;
+
+namespace {
+struct Size {
+    const char* name;
+    int w, h;
+};
+const Size kSizes[] = {{"phone", 1080, 1920}, {"tablet", 1536, 2048}};
+}  // namespace
+
+TEST_F(PaintScreenTest, ScreensAtPhoneAndTabletSizes) {
+    for (const Size& s : kSizes) {
+        MakeApp(s.w, s.h);
+        posted.clear();
+        Module::PlayerModule::Instance()->progressDictArchive.set("v01868", 37);
+        Build();
+        std::string tag = s.name;
+        Shot(tag + "_loading");
+        auto marks = MakeMarks(Palette(12));
+        GamePlay::PaintProgress progress;
+        for (int z = 1; z <= 3; ++z) progress.AddFilled(z);
+        for (int z = 9; z <= 10; ++z) progress.AddFilled(z);
+        std::vector<std::int32_t> list;
+        for (auto& sk : marks.sketches) list.push_back(sk.id);
+        cells->Init(list, marks, progress);
+        ctrl->Init(marks.ZoneCount());
+        app->StepFrames(3);
+        Shot(tag + "_painting");
+        // The bar shows the stored percentage before any tap.
+        EXPECT_NEAR(ctrl->ProgressBarValue(), 0.37f, 1e-4f);
+        ctrl->ClickAnimation(app->screenSize() * 0.5f, Engine::Color::Rgb(239, 71, 111));
+        app->StepFrames(3);
+        Shot(tag + "_click");
+        ctrl->OnBackBtn();
+        app->StepSeconds(0.3f);
+        Shot(tag + "_quit");
+        ctrl->OnDislikeBtn();
+        app->Step();
+        Shot(tag + "_quit_disliked");
+        ctrl->OnBackCancel();
+        ctrl->OnBackBtn();
+        app->StepSeconds(0.3f);
+        Shot(tag + "_quit_again");
+        ctrl->OnBackCancel();
+        ctrl->ShowPausePanel();
+        app->StepSeconds(0.3f);
+        Shot(tag + "_pause");
+        ctrl->OnResumeBtn();
+        ctrl->SetFinishBegin();
+        ctrl->SetFinishEnd();
+        app->StepSeconds(0.4f);
+        Shot(tag + "_ending");
+        Module::PrefabModule::Instance()->PopFloatWarning(ctrl->popCanvas, 1.5f, "Saved to your photo album!");
+        app->StepSeconds(0.5f);
+        Shot(tag + "_float");
+        Engine::Scene::DestroyAll();
+        app->Step();
+    }
+}

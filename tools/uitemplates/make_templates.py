@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Writes the UI templates of assets/templates/ (JSON node trees for the engine's template factory).
+
+The templates are data; this script is how they are authored, so that sizes and colours stay in one
+place. Run it from anywhere: python3 tools/uitemplates/make_templates.py
+"""
+import json
+import os
+
+OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "templates")
+
+# The one visual language: near-white ground, white cards, one accent.
+INK = "#1E2233FF"
+INK2 = "#6B7183FF"
+ACCENT = "#6C5CE7FF"
+ACCENT_SOFT = "#EEEBFFFF"
+TRACK = "#E7E9F2FF"
+WHITE = "#FFFFFFFF"
+HEART = "#FF5C7AFF"
+BACKDROP = "#14172666"
+MASK = "#F6F7FBB8"
+
+# Enumerations as the engine stores them.
+ROUNDED, CIRCLE, RING = 0, 1, 2
+UPPER_CENTER, MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT = 1, 3, 4, 5
+HORIZONTAL = 1
+ELASTIC = 1
+POPUP_NONE, POPUP_SCALE, POPUP_LEFT, POPUP_RIGHT = 0, 1, 2, 3
+
+
+def node(name, rect=None, comps=None, children=None, active=True):
+    n = {"name": name}
+    if not active:
+        n["active"] = False
+    if rect:
+        n["rect"] = rect
+    if comps:
+        n["components"] = comps
+    if children:
+        n["children"] = children
+    return n
+
+
+def rect(amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    return {"anchorMin": list(amin), "anchorMax": list(amax if amax else amin), "pivot": list(pivot),
+            "pos": list(pos), "size": list(size)}
+
+
+def full(pad=0):
+    return rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-2 * pad, -2 * pad))
+
+
+def shape(color=WHITE, kind=ROUNDED, radius=0, shadow=False, raycast=True, **kw):
+    c = {"type": "Shape", "color": color, "kind": kind, "cornerRadius": radius}
+    if shadow:
+        c.update({"shadow": True, "shadowBlur": kw.pop("blur", 28), "shadowOffset": list(kw.pop("offset", (0, -6))),
+                  "shadowColor": kw.pop("shadowColor", "#1E22331A")})
+    if not raycast:
+        c["raycastTarget"] = False
+    c.update(kw)
+    return c
+
+
+def ring(color, thickness, fill=1.0, caps=True, raycast=False):
+    return {"type": "Shape", "color": color, "kind": RING, "thickness": thickness, "startAngle": 90, "sweep": 360,
+            "fillAmount": fill, "roundCaps": caps, "raycastTarget": raycast}
+
+
+def text(txt="", size=34, color=INK, bold=False, align=MIDDLE_CENTER, key=None, wrap=True):
+    comps = [{"type": "Text", "text": txt, "fontSize": size, "color": color, "bold": bold, "alignment": align,
+              "wrap": wrap, "raycastTarget": False}]
+    if key:
+        comps.append({"type": "UILocale", "key": key})
+    return comps
+
+
+def icon(name, color=INK, secondary=None):
+    c = {"type": "VectorIcon", "icon": name, "color": color}
+    if secondary:
+        c["secondaryColor"] = secondary
+    return c
+
+
+def button(pressed=0.94):
+    return {"type": "Button", "pressedScale": pressed}
+
+
+def round_button(name, r, icon_name, icon_color=INK, bg=WHITE, icon_size=None, extra=None, shadow=True):
+    kids = [node("Icon", rect(size=(icon_size or r["size"][0] * 0.52, icon_size or r["size"][1] * 0.52)),
+                 [icon(icon_name, icon_color)])]
+    if extra:
+        kids += extra
+    return node(name, r, [shape(bg, CIRCLE, shadow=shadow, blur=24, offset=(0, -4)), button()], kids)
+
+
+def pill_button(name, r, key, bg=ACCENT, fg=WHITE, size=36):
+    return node(name, r, [shape(bg, ROUNDED, -1, shadow=bg == ACCENT, blur=24, offset=(0, -6),
+                                shadowColor="#6C5CE740"), button()],
+                [node("Label", full(), text(size=size, color=fg, bold=True, key=key))])
+
+
+def infinity_badge(name):
+    return node(name, rect((1, 1), pivot=(0.5, 0.5), pos=(-12, -12), size=(52, 32)),
+                [shape(ACCENT, ROUNDED, -1, raycast=False, outlineWidth=3, outlineColor=WHITE)],
+                [node("Mark", rect(size=(34, 34)), [icon("infinity", WHITE)])])
+
+
+def backdrop():
+    return shape(BACKDROP, ROUNDED, 0)
+
+
+# ---------------------------------------------------------------- palette cell
+
+def sketch_cell():
+    return node("SketchCell", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (120, 0)),
+                [{"type": "SketchCellView", "cellIdentifier": "SketchCell", "button": "Container",
+                  "container": "Container", "backgroundObj": "Container/Selected",
+                  "progressBar": "Container/Progress", "sketchImage": "Container/Swatch",
+                  "numText": "Container/Num", "checkObj": "Container/Check"}],
+                [node("Container", rect(size=(112, 112)), [button(0.92)], [
+                    node("Selected", rect(size=(112, 112)),
+                         [shape(WHITE, CIRCLE, shadow=True, blur=20, offset=(0, -4), shadowColor="#1E223330")],
+                         [node("Dot", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, -8), size=(12, 12)),
+                               [shape(ACCENT, CIRCLE, raycast=False)])], active=False),
+                    node("Track", rect(size=(100, 100)), [ring(TRACK, 7, raycast=True)]),
+                    node("Progress", rect(size=(100, 100)), [ring(ACCENT, 7, fill=0)]),
+                    node("Swatch", rect(size=(80, 80)), [shape(WHITE, CIRCLE)]),
+                    node("Num", rect(size=(80, 80)), text("1", 32, bold=True)),
+                    node("Check", rect(size=(46, 46)), [icon("check", WHITE)], active=False),
+                ])])
+
+
+# ---------------------------------------------------------------- paint screen controls
+
+def paint_ui():
+    top = node("TopBar", rect((0, 1), (1, 1), (0.5, 1), (0, -48), (0, 112)), None, [
+        round_button("BackBtn", rect((0, 0.5), pivot=(0, 0.5), pos=(40, 0), size=(104, 104)), "back"),
+        node("Progress", rect(size=(404, 104)), [shape(WHITE, ROUNDED, -1, shadow=True, blur=24, offset=(0, -4))], [
+            node("ProgressRect", rect((0, 0.5), pivot=(0, 0.5), pos=(44, 0), size=(212, 18)),
+                 [shape(TRACK, ROUNDED, -1, raycast=False)],
+                 [node("ProgressBar", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (0, 0)),
+                       [shape(ACCENT, ROUNDED, -1, raycast=False)])]),
+            node("ProgressText", rect((1, 0.5), pivot=(1, 0.5), pos=(-40, 0), size=(110, 60)),
+                 text("0%", 36, INK, True, MIDDLE_RIGHT, wrap=False)),
+        ]),
+        round_button("AutoBtn", rect((1, 0.5), pivot=(1, 0.5), pos=(-40, 0), size=(104, 104)), "autofill", ACCENT),
+    ])
+    tips = round_button("TipsBtn", rect((0, 0), pivot=(0, 0), pos=(50, 250), size=(100, 100)), "hint",
+                        extra=[infinity_badge("Infinity")])
+    fill = round_button("FillBtn", rect((1, 0), pivot=(1, 0), pos=(-50, 250), size=(100, 100)), "fill",
+                        extra=[infinity_badge("Infinity")])
+    play = node("PlayPanel", full(), None, [top, tips, fill], active=False)
+
+    bottom = node("BottomBg", rect((0, 0), (1, 0), (0.5, 0), (0, 0), (0, 200)), None, [
+        node("Band", rect((0, 0), (1, 1), (0.5, 0.5), (0, -24), (0, 48)),
+             [shape(WHITE, ROUNDED, 40, shadow=True, blur=36, offset=(0, 4), shadowColor="#1E223314")])])
+
+    sketch = node("Sketch", rect((0, 0), (1, 0), (0.5, 0), (0, 50), (0, 150)), [
+        {"type": "ScrollRect", "horizontal": True, "vertical": False, "movementType": ELASTIC,
+         "decelerationRate": 0.135},
+        {"type": "RecycledScroller", "orientation": HORIZONTAL, "spacing": 0, "paddingStart": 24,
+         "paddingEnd": 24, "lookAhead": 0},
+        {"type": "SketchCellControl", "hScroller": "", "hScrollerTweenTime": 0.2, "cellViewPrefab": sketch_cell()},
+    ])
+
+    click = node("ClickAnim", rect(size=(168, 168)),
+                 [{"type": "Image", "raycastTarget": False},
+                  {"type": "UIFrameAnimation", "FPS": 30, "Loop": False, "AutoPlay": False}], active=False)
+
+    action = lambda name, x, ic, key: node(name + "Col", rect((0.5, 1), pivot=(0.5, 1), pos=(x, 0), size=(200, 196)),
+                                          None, [
+        round_button(name, rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(128, 128)), ic, ACCENT, ACCENT_SOFT,
+                     icon_size=62, shadow=False),
+        node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(200, 48)), text(size=30, color=INK2, key=key)),
+    ])
+    ending = node("EndingPanel", full(), None, [
+        node("EndingCard", rect((0, 0), (1, 0), (0.5, 0), (0, -48), (0, 700)),
+             [shape(WHITE, ROUNDED, 56, shadow=True, blur=40, offset=(0, 6), shadowColor="#1E22331F")], [
+            node("Title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -64), size=(900, 72)),
+                 text(size=52, bold=True, key="COMPLETE_TITLE")),
+            node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -144), size=(900, 48)),
+                 text(size=32, color=INK2, key="COMPLETE_DESC")),
+            node("Actions", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -228), size=(720, 196)), None, [
+                action("PlayBtn", -240, "replay", "REPLAY"),
+                action("ShareBtn", 0, "share", "SHARE"),
+                action("SaveBtn", 240, "save", "SAVE"),
+            ]),
+            pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 104), size=(720, 112)), "CONTINUE"),
+        ]),
+    ], active=False)
+
+    quit_panel = node("QuitConfirmPanel", full(), [backdrop()], [
+        node("QuitCard", rect(size=(880, 600)), [shape(WHITE, ROUNDED, 48, shadow=True, blur=40, offset=(0, -8))], [
+            node("Title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -64), size=(780, 64)),
+                 text(size=46, bold=True, key="QUIT_TITLE")),
+            node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -140), size=(760, 96)),
+                 text(size=32, color=INK2, key="QUIT_DESC")),
+            node("DislikeBtn", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -268), size=(720, 96)),
+                 [shape("#FFFFFF00", ROUNDED, -1), button(0.96)], [
+                node("DislikeImage", full(), [{"type": "UIOutline", "color": "#808080FF", "cornerRadius": -1,
+                                                "width": 3, "raycastTarget": False}]),
+                node("Heartbreak", rect((0, 0.5), pivot=(0, 0.5), pos=(36, 0), size=(56, 56)),
+                     [icon("heartbreak", HEART, WHITE)]),
+                node("DislikeText", rect((0, 0), (1, 1), (0.5, 0.5), (24, 0), (-160, 0)),
+                     text(size=30, color="#808080FF")),
+            ]),
+            pill_button("QuitCancelBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(-196, 56), size=(360, 104)),
+                        "KEEP_PAINTING", ACCENT_SOFT, ACCENT, 32),
+            pill_button("QuitConfirmBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(196, 56), size=(360, 104)), "QUIT",
+                        size=32),
+        ]),
+    ], active=False)
+
+    pause = node("PausePanel", full(), [backdrop()], [
+        node("PauseCard", rect(size=(800, 560)), [shape(WHITE, ROUNDED, 48, shadow=True, blur=40, offset=(0, -8))], [
+            node("Badge", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -56), size=(136, 136)),
+                 [shape(ACCENT_SOFT, CIRCLE, raycast=False)],
+                 [node("Icon", rect(size=(68, 68)), [icon("play", ACCENT)])]),
+            node("Title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -220), size=(700, 64)),
+                 text(size=48, bold=True, key="PAUSE_TITLE")),
+            node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -292), size=(700, 56)),
+                 text(size=32, color=INK2, key="PAUSE_DESC")),
+            pill_button("ResumeBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 56), size=(560, 112)), "RESUME"),
+        ]),
+    ], active=False)
+
+    loading = node("LoadingMask", full(), [shape(MASK, ROUNDED, 0), {"type": "LoadingMaskCtrl",
+                                                                     "loadingImage": "LoadingMask/Spinner"}], [
+        node("Spinner", rect(size=(104, 104)), [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 11,
+                                                 "startAngle": 90, "sweep": 270, "roundCaps": True,
+                                                 "raycastTarget": False}]),
+    ])
+
+    refs = {
+        "touchArea": "TouchArea", "playPanel": "PlayPanel",
+        "progressText": "PlayPanel/TopBar/Progress/ProgressText",
+        "progressBar": "PlayPanel/TopBar/Progress/ProgressRect/ProgressBar",
+        "progressRect": "PlayPanel/TopBar/Progress/ProgressRect",
+        "tipsBtnObj": "PlayPanel/TipsBtn", "infinityGo": "PlayPanel/TipsBtn/Infinity",
+        "fillBtnObj": "PlayPanel/FillBtn", "fillInfinity": "PlayPanel/FillBtn/Infinity",
+        "sketchObj": "Sketch", "sketchCellControl": "Sketch", "bottomBgRect": "BottomBg",
+        "clickAnimation": "ClickAnim", "autoBtn": "PlayPanel/TopBar/AutoBtn",
+        "endingPanel": "EndingPanel", "endingCard": "EndingPanel/EndingCard",
+        "shareBtn": "EndingPanel/EndingCard/Actions/ShareBtnCol/ShareBtn",
+        "saveBtn": "EndingPanel/EndingCard/Actions/SaveBtnCol/SaveBtn",
+        "playBtn": "EndingPanel/EndingCard/Actions/PlayBtnCol/PlayBtn",
+        "continueBtn": "EndingPanel/EndingCard/ContinueBtn",
+        "loadingMask": "LoadingMask", "quitConfirmPanel": "QuitConfirmPanel", "quitCard": "QuitConfirmPanel/QuitCard",
+        "dislikeBtn": "QuitConfirmPanel/QuitCard/DislikeBtn",
+        "dislikeImage": "QuitConfirmPanel/QuitCard/DislikeBtn/DislikeImage",
+        "dislikeBtnText": "QuitConfirmPanel/QuitCard/DislikeBtn/DislikeText",
+        "heartbreak": "QuitConfirmPanel/QuitCard/DislikeBtn/Heartbreak",
+        "quitConfirmBtn": "QuitConfirmPanel/QuitCard/QuitConfirmBtn",
+        "quitCancelBtn": "QuitConfirmPanel/QuitCard/QuitCancelBtn",
+        "pausePanel": "PausePanel", "pauseCard": "PausePanel/PauseCard",
+        "resumeBtn": "PausePanel/PauseCard/ResumeBtn", "backBtn": "PlayPanel/TopBar/BackBtn",
+    }
+    ctrl = {"type": "PaintUICtrl"}
+    ctrl.update(refs)
+    return node("PaintUI", None, [{"type": "Canvas", "sortingOrder": 10}, {"type": "CanvasScaler"}, ctrl], [
+        node("TouchArea", full()), bottom, sketch, play, click, ending, quit_panel, pause, loading])
+
+
+def write(name, tree):
+    path = os.path.join(OUT, name + ".json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(tree, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    write("PaintUI", paint_ui())
