@@ -261,6 +261,137 @@ def paint_ui():
         node("TouchArea", full()), bottom, sketch, play, click, ending, quit_panel, pause, loading])
 
 
+# ---------------------------------------------------------------- windows of the factory
+
+def card(name, size, children, radius=48):
+    return node(name, rect(size=size), [shape(WHITE, ROUNDED, radius, shadow=True, blur=40, offset=(0, -8),
+                                               shadowColor="#1E223326")], children)
+
+
+def title(txt_key, y, width=760, size=46):
+    return node("Title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, y), size=(width, 64)),
+                text(size=size, bold=True, key=txt_key))
+
+
+def body(key, y, width=740, height=96, name="Desc"):
+    return node(name, rect((0.5, 1), pivot=(0.5, 1), pos=(0, y), size=(width, height)),
+                text(size=32, color=INK2, key=key))
+
+
+def badge(ic, y, color=ACCENT, bg=ACCENT_SOFT):
+    return node("Badge", rect((0.5, 1), pivot=(0.5, 1), pos=(0, y), size=(128, 128)), [shape(bg, CIRCLE, raycast=False)],
+                [node("Icon", rect(size=(64, 64)), [icon(ic, color)])])
+
+
+def close_button(name="CloseBtn"):
+    return round_button(name, rect((1, 1), pivot=(1, 1), pos=(-28, -28), size=(80, 80)), "close", INK2,
+                        "#F1F2F7FF", icon_size=40, shadow=False)
+
+
+def popup(name, comp, card_node, extra_root=None):
+    c = {"popupType": POPUP_SCALE, "container": card_node["name"], "interval": 0.2}
+    c.update(comp)
+    comps = [backdrop(), c]
+    return node(name, full(), comps, [card_node] + (extra_root or []))
+
+
+def float_warning(name, begin, end):
+    return node(name, rect(size=(600, 96)), [
+        shape("#1E2233EB", ROUNDED, -1, shadow=True, blur=28, offset=(0, -6), shadowColor="#1E22332E"),
+        {"type": "UIFloatWarning", "text": "Label", "background": "", "beginY": begin, "endY": end,
+         "isFade": True, "maxWidth": 960, "padding": 56}],
+        [node("Label", full(), text("", 32, WHITE, wrap=False))])
+
+
+def confirm_warning():
+    return popup("ConfirmWarning", {"type": "UIConfirmWarning", "titleText": "Card/Title", "descText": "Card/Desc",
+                                    "confirmBtn": "Card/ConfirmBtn", "cancelBtn": "Card/CancelBtn"},
+                 card("Card", (840, 500), [
+                     title(None, -64),
+                     body(None, -144, height=140),
+                     pill_button("CancelBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(-190, 56), size=(348, 104)),
+                                 "CANCEL", ACCENT_SOFT, ACCENT, 32),
+                     pill_button("ConfirmBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(190, 56), size=(348, 104)),
+                                 "CONFIRM", size=32),
+                 ]))
+
+
+def dialog_warning():
+    return popup("DialogWarning", {"type": "UIDialogWarningCtrl", "descText": "Card/Desc", "okBtn": "Card/OkBtn"},
+                 card("Card", (820, 600), [
+                     badge("alert", -56, "#F0883EFF", "#FFF1E5FF"),
+                     title("WARNING_TITLE", -208),
+                     body(None, -284, height=130),
+                     pill_button("OkBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 56), size=(560, 104)), "OK"),
+                 ]))
+
+
+def first_level_notify():
+    return popup("FirstLevelNotify", {"type": "FirstLevelNotify", "startBtn": "Card/StartBtn",
+                                      "closeBtn": "Card/CloseBtn"},
+                 card("Card", (860, 660), [
+                     close_button(),
+                     badge("sparkle", -64),
+                     title("FIRST_LEVEL_TITLE", -220),
+                     body("FIRST_LEVEL_DESC", -296, height=140),
+                     pill_button("StartBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 56), size=(600, 112)), "START"),
+                 ]))
+
+
+def gdpr_warning():
+    return node("GDPRWarning", full(), [backdrop(), {"type": "UIGDPRDialog", "okBtn": "Card/OkBtn"}], [
+        node("Card", rect((0, 0), (1, 0), (0.5, 0), (0, -48), (0, 640)),
+             [shape(WHITE, ROUNDED, 56, shadow=True, blur=40, offset=(0, 6), shadowColor="#1E22331F")], [
+            badge("alert", -56, ACCENT, ACCENT_SOFT),
+            title("GDPR_TITLE", -204, 900),
+            body("GDPR_DESC", -280, 900, 170),
+            pill_button("OkBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 104), size=(640, 112)), "GOT_IT"),
+        ])], active=False)
+
+
+def notify_with_texture():
+    def small(name, x, ic, key, y=0):
+        return node(name + "Col", rect((0.5, 0), pivot=(0.5, 0), pos=(x, y), size=(180, 170)), None, [
+            round_button(name, rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(112, 112)), ic, ACCENT, ACCENT_SOFT,
+                         icon_size=56, shadow=False),
+            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(180, 44)), text(size=28, color=INK2, key=key)),
+        ])
+    progress_panel = node("InProcessPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(760, 320)), None, [
+        small("RepaintBtn", -110, "replay", "BTN_REPAINT", 152),
+        small("DeleteBtn", 110, "close", "BTN_DELETE", 152),
+        pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(640, 112)), "CONTINUE"),
+    ])
+    finish_panel = node("FinishPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(760, 320)), None, [
+        small("ShareBtn", -270, "share", "SHARE", 80),
+        node("SaveBtnCol", rect((0.5, 0), pivot=(0.5, 0), pos=(-90, 80), size=(180, 170)), None, [
+            round_button("SaveBtn", rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(112, 112)), "save", ACCENT,
+                         ACCENT_SOFT, icon_size=56, shadow=False),
+            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(180, 44)), text(size=28, color=INK2)),
+        ]),
+        small("RepaintBtn", 90, "replay", "BTN_REPAINT", 80),
+        small("DeleteBtn", 270, "close", "BTN_DELETE", 80),
+    ], active=False)
+    return popup("NotifyWithTexture", {
+        "type": "UINotifyWithTexture", "closeBtn": "Card/CloseBtn", "previewImage": "Card/Frame/Preview",
+        "inProcessNotifyPanel": "Card/InProcessPanel", "finishNotifyPanel": "Card/FinishPanel",
+        "shareBtn": "Card/FinishPanel/ShareBtnCol/ShareBtn", "saveBtn": "Card/FinishPanel/SaveBtnCol/SaveBtn",
+        "saveImage": "Card/FinishPanel/SaveBtnCol/SaveBtn/Icon", "saveText": "Card/FinishPanel/SaveBtnCol/Label"},
+        card("Card", (900, 1240), [
+            close_button(),
+            node("Frame", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -120), size=(740, 740)),
+                 [shape("#F1F2F7FF", ROUNDED, 32, raycast=False)],
+                 [node("Preview", rect(size=(700, 700)), [{"type": "RawImage", "raycastTarget": False}])]),
+            progress_panel, finish_panel,
+        ]))
+
+
+def winfx():
+    return node("WinFx", rect(size=(5, 8)), [{"type": "UIParticleBurst", "bursts": 5, "sparksPerBurst": 40,
+                                             "burstInterval": 0.3, "burstSpread": 1.0, "sparkSpeed": 1.25,
+                                             "sparkLife": 1.3, "sparkSize": 0.016, "confetti": 80,
+                                             "confettiTop": 1.0, "confettiSize": 0.03, "gravity": 1.1}])
+
+
 def write(name, tree):
     path = os.path.join(OUT, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
@@ -271,3 +402,11 @@ def write(name, tree):
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write("PaintUI", paint_ui())
+    write("FloatWarning", float_warning("FloatWarning", -120, 80))
+    write("FloatDownWarning", float_warning("FloatDownWarning", 760, 600))
+    write("ConfirmWarning", confirm_warning())
+    write("DialogWarning", dialog_warning())
+    write("FirstLevelNotify", first_level_notify())
+    write("GDPRWarning", gdpr_warning())
+    write("NotifyWithTexture", notify_with_texture())
+    write("WinFx", winfx())

@@ -5,6 +5,7 @@
 #include "ui/popup/UINotices.h"
 #include "ui/popup/UIPopupWindow.h"
 #include "ui/widgets/UIFrameAnimation.h"
+#include "ui/widgets/UIMultiSelector.h"
 #include "ui/widgets/UIParticleBurst.h"
 #include "ui/widgets/UIWidgets.h"
 #include "ui/widgets/VectorIcon.h"
@@ -42,6 +43,7 @@ void RegisterUIComponentTypes() {
         Reg<UIGDPRDialog>("UIGDPRDialog");
         Reg<UINotifyWithTexture>("UINotifyWithTexture");
         RegisterLocaleComponents();
+        RegisterSelectorComponentTypes();
     });
 }
 

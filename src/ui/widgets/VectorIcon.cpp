@@ -175,6 +175,9 @@ std::map<std::string, std::vector<IconPrim>> BuildIcons() {
     m["heart_outline"] = Heart(false, false);
     m["heartbreak"] = Heart(true, true);
     m["infinity"] = {Stroke(Lemniscate({12, 12}, 9.2f, 72), 2.5f, true)};
+    m["alert"] = {Stroke({{12, 6.5f}, {12, 13.2f}}, 2.8f), Circle({12, 17.6f}, 1.7f)};
+    m["sparkle"] = {Fill({{12, 2.5f}, {13.7f, 10.3f}, {21.5f, 12}, {13.7f, 13.7f}, {12, 21.5f}, {10.3f, 13.7f},
+                          {2.5f, 12}, {10.3f, 10.3f}})};
     m["home"] = {Stroke({{4, 11}, {12, 4}, {20, 11}}, 2.2f), Stroke({{6.5f, 9.5f}, {6.5f, 19.5f}, {17.5f, 19.5f}, {17.5f, 9.5f}}, 2.2f)};
     return m;
 }

@@ -10,6 +10,7 @@
 #include "engine/Tween.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
+#include "frame/RuntimeDef.h"
 #include "paint/screen/ui/SketchCellControl.h"
 #include "ui/layout/RectExtension.h"
 #include "ui/locale/StringExtension.h"
@@ -113,6 +114,7 @@ void PaintUICtrl::Start() {
     ResetDislike();
     SetActive(tipsBtnObj, true);
     if (clickAnimation) clickAnimation->node()->SetActive(false);
+    LateUpdate(0);
     AdjustSketchBar();
     BindButtons();
     keyListener_ = Engine::EventSystem::Get().AddKeyListener([this](const std::string& k) { OnKey(k); });
@@ -126,6 +128,18 @@ void PaintUICtrl::OnDestroy() {
 }
 
 IPaintCtrl* PaintUICtrl::Paint() { return paintCtrl; }
+
+float PaintUICtrl::MatchFor(Vec2 screen) {
+    if (screen.x <= 0 || screen.y <= 0) return 0;
+    const float design = Utility::RuntimeDef::StandardResolution.x / Utility::RuntimeDef::StandardResolution.y;
+    return screen.x / screen.y > design + 1e-3f ? 1.f : 0.f;
+}
+
+void PaintUICtrl::LateUpdate(float) {
+    auto* app = Engine::App::Instance();
+    if (!app) return;
+    if (auto* scaler = GetComponent<Engine::CanvasScaler>()) scaler->matchWidthOrHeight = MatchFor(app->screenSize());
+}
 
 void PaintUICtrl::BindButtons() {
     auto bind = [](Engine::Button* b, std::function<void()> fn) {
