@@ -19,7 +19,11 @@ public:
     void DoTips() override { calls.push_back("DoTips"); }
     void DoFill() override { calls.push_back("DoFill"); }
     void AutoPaint() override { calls.push_back("AutoPaint"); }
-    void OnExit() override { calls.push_back("OnExit"); }
+    void OnExit() override {
+        calls.push_back("OnExit");
+        if (onExit) onExit();
+    }
+    std::function<void()> onExit;
     void EnableTouch() override {
         calls.push_back("EnableTouch");
         touch = true;

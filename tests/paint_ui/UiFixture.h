@@ -139,8 +139,20 @@ protected:
         return px;
     }
 
+    // The desktop services over the test directory: bundles in dir/assets, data in dir/data.
+    struct Desktop {
+        explicit Desktop(const TempDir& d) {
+            std::filesystem::create_directories(d.Path() / "assets");
+            std::filesystem::create_directories(d.Path() / "data");
+            Quorvel::Engine::ServicesConfig cfg;
+            cfg.dataDirectory = (d.Path() / "data").string();
+            cfg.assetsDirectory = (d.Path() / "assets").string();
+            Quorvel::Engine::Services::Install(Quorvel::Engine::Services::CreateDesktop(cfg));
+        }
+        ~Desktop() { Quorvel::Engine::Services::Uninstall(); }
+    };
     TempDir dir;
-    InstalledServices services{dir};
+    Desktop services{dir};
     std::unique_ptr<Quorvel::Engine::App> app;
     std::vector<Posted> posted;
 };
