@@ -112,6 +112,7 @@ enum class Script { Latin, Arabic, Cjk };
 struct Segment {
     std::u32string text;
     Script script;
+    bool rtl = false;  // resolved direction of the run it belongs to
 };
 struct Line {
     std::vector<Segment> segs;
@@ -169,69 +170,179 @@ Script ScriptOf(char32_t c, Script current) {
     return Script::Latin;
 }
 
+// Bidirectional classes, reduced to what our texts need.
+enum class Bidi { L, R, EN, ES, CS, ET, N };
+
+Bidi ClassOf(char32_t c) {
+    if (c >= U'0' && c <= U'9') return Bidi::EN;
+    if (c == U'+' || c == U'-') return Bidi::ES;
+    if (c == U'.' || c == U',' || c == U':' || c == U'/') return Bidi::CS;
+    if (c == U'%' || c == U'#' || c == U'$' || c == 0x20AC || c == 0x00A3 || c == 0x00B0) return Bidi::ET;
+    if (IsArabic(c)) return (c >= 0x0660 && c <= 0x0669) ? Bidi::EN : (c == 0x060C || c == 0x061F || c == 0x061B ? Bidi::CS : Bidi::R);
+    if (c < 0x80 && !std::isalpha(static_cast<int>(c))) return Bidi::N;
+    if (c == 0x00A9 || c == 0x00AE || c == 0x00B7 || c == 0x2022 || c == 0x2013 || c == 0x2014 || c == 0x00A0 ||
+        (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x303F && c != 0x3005))
+        return Bidi::N;
+    return Bidi::L;
+}
+
+// Resolves each character's direction (a small form of the Unicode bidirectional rules: numbers,
+// separators between digits, neutrals between two runs of one direction) and picks its font.
+void Resolve(const std::u32string& para, bool paraRtl, std::vector<bool>& rtlOut, std::vector<Script>& fontOut,
+             std::vector<bool>& numberOut) {
+    const std::size_t n = para.size();
+    std::vector<Bidi> t(n);
+    for (std::size_t i = 0; i < n; ++i) t[i] = ClassOf(para[i]);
+    // W4: a single separator between two digits is part of the number; W5: terminators next to digits too.
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        if ((t[i] == Bidi::ES || t[i] == Bidi::CS) && t[i - 1] == Bidi::EN && t[i + 1] == Bidi::EN) t[i] = Bidi::EN;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (t[i] != Bidi::ET) continue;
+        std::size_t j = i;
+        while (j < n && t[j] == Bidi::ET) ++j;
+        bool touches = (i > 0 && t[i - 1] == Bidi::EN) || (j < n && t[j] == Bidi::EN);
+        for (std::size_t k = i; k < j; ++k) t[k] = touches ? Bidi::EN : Bidi::N;
+        i = j - 1;
+    }
+    // A sign right before a number belongs to it.
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (t[i] == Bidi::ES && t[i + 1] == Bidi::EN && (i == 0 || t[i - 1] != Bidi::EN)) t[i] = Bidi::EN;
+    for (auto& x : t)
+        if (x == Bidi::ES || x == Bidi::CS) x = Bidi::N;
+    numberOut.assign(n, false);
+    for (std::size_t i = 0; i < n; ++i) numberOut[i] = t[i] == Bidi::EN;
+    // W7: a number after Latin text (or at the start of a left-to-right paragraph) reads as Latin.
+    Bidi lastStrong = paraRtl ? Bidi::R : Bidi::L;
+    std::vector<Bidi> eff(t);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (t[i] == Bidi::L || t[i] == Bidi::R) lastStrong = t[i];
+        if (t[i] == Bidi::EN) eff[i] = lastStrong == Bidi::L ? Bidi::L : Bidi::R;  // numbers act as R for neutrals
+    }
+    // N1/N2: neutrals between two of one direction take it; otherwise the paragraph's.
+    rtlOut.assign(n, paraRtl);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (eff[i] != Bidi::N) {
+            rtlOut[i] = t[i] == Bidi::EN ? (eff[i] == Bidi::R) : eff[i] == Bidi::R;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && eff[j] == Bidi::N) ++j;
+        Bidi before = i > 0 ? eff[i - 1] : (paraRtl ? Bidi::R : Bidi::L);
+        Bidi after = j < n ? eff[j] : (paraRtl ? Bidi::R : Bidi::L);
+        bool r = before == after ? before == Bidi::R : paraRtl;
+        for (std::size_t k = i; k < j; ++k) rtlOut[k] = r;
+        i = j - 1;
+    }
+    // Numbers are drawn left to right whatever their surroundings; inside Arabic they form their
+    // own run, marked "not rtl" but placed by the run ordering below.
+    // Fonts: Arabic letters in the Arabic font, Latin and digits in Noto Sans, what Noto Sans lacks
+    // (Japanese, Chinese) in the CJK font; a neutral joins the font of its neighbour when that font
+    // has the glyph.
+    fontOut.assign(n, Script::Latin);
+    Script cur = paraRtl ? Script::Arabic : Script::Latin;
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = para[i];
+        if (t[i] == Bidi::EN) {
+            fontOut[i] = Script::Latin;
+        } else if (t[i] == Bidi::N) {
+            Script want = rtlOut[i] ? Script::Arabic : (cur == Script::Arabic ? Script::Latin : cur);
+            fontOut[i] = want;
+            if (!Provides(want, c))
+                for (Script alt : {Script::Latin, Script::Arabic, Script::Cjk})
+                    if (Provides(alt, c)) {
+                        fontOut[i] = alt;
+                        break;
+                    }
+        } else {
+            fontOut[i] = ScriptOf(c, cur);
+            cur = fontOut[i];
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (t[i] == Bidi::EN && rtlOut[i]) rtlOut[i] = true;  // keep: a number in an Arabic run
+}
+
 // Breaks a paragraph into tokens (words with their trailing spaces; single CJK characters), each of
-// one script, then fills lines greedily.
+// one font and direction, then fills lines greedily and orders each line's runs for display.
 std::vector<Line> Lines(const std::u32string& para, const TextStyle& st, bool* rtl) {
     struct Token {
         std::u32string text;
         Script script;
+        bool rtl;
+        bool number;
     };
-    std::vector<Token> tokens;
-    Script cur = Script::Latin;
-    bool firstStrong = true;
-    for (char32_t c : para)
-        if (!IsNeutral(c)) {
-            Script s = ScriptOf(c, cur);
-            if (firstStrong) {
-                *rtl = s == Script::Arabic;
-                firstStrong = false;
-            }
-            cur = s;
+    *rtl = false;
+    for (char32_t c : para) {
+        Bidi b = ClassOf(c);
+        if (b == Bidi::L || b == Bidi::R) {
+            *rtl = b == Bidi::R;
             break;
         }
-    auto isDigit = [](char32_t c) { return c >= U'0' && c <= U'9'; };
+    }
+    std::vector<bool> dir;
+    std::vector<Script> font;
+    std::vector<bool> isNumber;
+    Resolve(para, *rtl, dir, font, isNumber);
+    std::vector<Token> tokens;
     for (std::size_t i = 0; i < para.size(); ++i) {
         char32_t c = para[i];
-        char32_t prev = i > 0 ? para[i - 1] : 0, next = i + 1 < para.size() ? para[i + 1] : 0;
-        Script s;
-        if (isDigit(c) || ((c == U'%' || c == U'.' || c == U',' || c == U'+' || c == U'-') && isDigit(prev)) ||
-            ((c == U'+' || c == U'-') && isDigit(next))) {
-            // European numbers are their own left-to-right run (never shaped inside Arabic, never
-            // drawn with the CJK font, which lacks the digits).
-            s = Script::Latin;
-        } else if (IsNeutral(c)) {
-            Script want = *rtl ? Script::Arabic : cur;
-            s = Provides(want, c) ? want : Script::Latin;
-        } else {
-            s = ScriptOf(c, cur);
-        }
-        bool breakBefore = tokens.empty() || s != tokens.back().script || IsCjk(c) ||
+        bool number = isNumber[i];
+        bool breakBefore = tokens.empty() || font[i] != tokens.back().script || dir[i] != tokens.back().rtl ||
+                           number != tokens.back().number || IsCjk(c) ||
                            (tokens.back().text.size() && tokens.back().text.back() == U' ' && c != U' ') ||
                            (tokens.back().text.size() && IsCjk(tokens.back().text.back()));
-        if (breakBefore) tokens.push_back({{}, s});
+        if (breakBefore) tokens.push_back({{}, font[i], dir[i], number});
         tokens.back().text.push_back(c);
-        if (!IsNeutral(c)) cur = s;
     }
-    std::vector<Line> lines(1);
+    struct Piece {
+        Segment seg;
+        bool number;
+    };
+    std::vector<std::vector<Piece>> raw(1);
     int lineW = 0;
     for (auto& t : tokens) {
-        Segment seg{t.text, t.script};
+        Segment seg{t.text, t.script, t.rtl};
         int w = SegWidth(seg, st);
         if (st.wrapWidth > 0 && lineW > 0 && lineW + w > st.wrapWidth) {
-            // Trailing spaces of the previous line do not count.
-            auto& last = lines.back().segs;
+            auto& last = raw.back();
             if (!last.empty())
-                while (!last.back().text.empty() && last.back().text.back() == U' ') last.back().text.pop_back();
-            lines.push_back({});
+                while (!last.back().seg.text.empty() && last.back().seg.text.back() == U' ') last.back().seg.text.pop_back();
+            raw.push_back({});
             lineW = 0;
             while (!seg.text.empty() && seg.text.front() == U' ') seg.text.erase(seg.text.begin());
             w = SegWidth(seg, st);
         }
-        auto& segs = lines.back().segs;
-        if (!segs.empty() && segs.back().script == seg.script) segs.back().text += seg.text;
-        else segs.push_back(seg);
+        auto& pieces = raw.back();
+        if (!pieces.empty() && pieces.back().seg.script == seg.script && pieces.back().seg.rtl == seg.rtl &&
+            pieces.back().number == t.number)
+            pieces.back().seg.text += seg.text;
+        else
+            pieces.push_back({seg, t.number});
         lineW += w;
     }
+    // Display order: runs of one direction; right-to-left runs show their pieces in reverse (a
+    // number inside them stays left to right on its own), and a right-to-left paragraph shows its
+    // runs from the right.
+    std::vector<Line> lines;
+    for (auto& pieces : raw) {
+        struct Run {
+            bool rtl;
+            std::vector<Segment> segs;
+        };
+        std::vector<Run> runs;
+        for (auto& p : pieces) {
+            if (runs.empty() || runs.back().rtl != p.seg.rtl) runs.push_back({p.seg.rtl, {}});
+            runs.back().segs.push_back(p.seg);
+        }
+        for (auto& r : runs)
+            if (r.rtl) std::reverse(r.segs.begin(), r.segs.end());
+        if (*rtl) std::reverse(runs.begin(), runs.end());
+        Line line;
+        for (auto& r : runs)
+            for (auto& sgm : r.segs) line.segs.push_back(sgm);
+        lines.push_back(std::move(line));
+    }
+    if (lines.empty()) lines.push_back({});
     return lines;
 }
 
@@ -272,7 +383,6 @@ Laid DoLayout(std::string_view utf8, const TextStyle& st) {
             rtlSet = true;
         }
         for (auto& l : ls) {
-            if (rtl) std::reverse(l.segs.begin(), l.segs.end());
             out.lines.push_back(std::move(l));
         }
         if (nl == std::u32string::npos) break;
@@ -331,6 +441,16 @@ void ClearCache() {
     FS().cache.clear();
 }
 }  // namespace Fonts
+
+std::vector<std::string> DisplayRuns(std::string_view utf8) {
+    TextStyle st;
+    st.pixelSize = 32;
+    Laid l = DoLayout(utf8, st);
+    std::vector<std::string> out;
+    if (!l.lines.empty())
+        for (auto& sgm : l.lines[0].segs) out.push_back(Encode(sgm.text));
+    return out;
+}
 
 void MeasureText(std::string_view utf8, const TextStyle& st, int* w, int* h) {
     Laid l = DoLayout(utf8, st);

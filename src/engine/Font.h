@@ -52,6 +52,9 @@ std::uint64_t TextLayoutCount();
 
 // Lays out and rasterises UTF-8 text.
 TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& style);
+// The pieces of the first line in display order, left to right (each drawn in one font and
+// direction); for tests and diagnostics.
+std::vector<std::string> DisplayRuns(std::string_view utf8);
 // Width and height in pixels without rasterising.
 void MeasureText(std::string_view utf8, const TextStyle& style, int* w, int* h);
 

@@ -307,3 +307,27 @@ TEST_F(EngineTest, ParticleBurstFliesFallsAndEnds) {
     app->Step();
     EXPECT_EQ(CountDifferent(0, 0, 1080, 1920, bg), 0);
 }
+
+// Display order of mixed-direction text: the pieces as drawn from the left, each piece in its
+// own reading order (Arabic pieces are shaped right to left when drawn).
+TEST_F(EngineTest, MixedDirectionTextKeepsLatinPhrasesAndNumbersInOrder) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Colour by number", "Colour by number"},
+        {"اكتمل 45%.", ".45%اكتمل "},
+        // An Arabic piece keeps its spaces in reading order: drawn right to left, a trailing space
+        // shows at its left end.
+        {"بموجب ترخيص CC-BY 4.0.", ".CC-BY 4.0بموجب ترخيص "},
+        {"رسومات Twemoji، © Twitter, Inc ومساهمون", " ومساهمونTwemoji، © Twitter, Incرسومات "},
+        {"{0}%完成", "{0}%完成"},
+        {"Level 12 لون", "Level 12 لون"},
+        {"لون ?", "?لون "},
+    };
+    for (auto& c : cases) {
+        std::string shown;
+        for (auto& r : DisplayRuns(c.text)) shown += r;
+        EXPECT_EQ(shown, c.shown) << c.text;
+    }
+}
