@@ -331,3 +331,40 @@ TEST_F(EngineTest, MixedDirectionTextKeepsLatinPhrasesAndNumbersInOrder) {
         EXPECT_EQ(shown, c.shown) << c.text;
     }
 }
+
+// The paint screen's draw buffer: a big readable texture in world space, seen through the camera;
+// after a change only the changed rectangle is uploaded.
+TEST_F(EngineTest, WorldTextureShowsASubRectangleUpdate) {
+    Node* world = Node::Create("World");
+    auto* cam = Node::Create("Cam", world)->AddComponent<Camera>();
+    cam->orthographicSize = 960;  // one world unit per pixel
+    auto tex = Texture::Create(1024, 1024);
+    for (int y = 0; y < 1024; ++y)
+        for (int x = 0; x < 1024; ++x) tex->SetPixel(x, y, 0xFF202020);
+    tex->SetFilterMode(FilterMode::Point);
+    Node* pic = Node::Create("Picture", world);
+    pic->sizeDelta = {1024, 1024};  // one unit per pixel, centred on the origin
+    auto* img = pic->AddComponent<RawImage>();
+    img->texture = tex;
+    app->Step();
+    auto screenOf = [&](int px, int py) {  // texture pixel (y from the bottom) -> output pixel (y down)
+        Vec2 s = cam->WorldToScreenPoint({px - 512.f + 0.5f, py - 512.f + 0.5f});
+        return std::pair<int, int>{static_cast<int>(s.x), 1920 - 1 - static_cast<int>(s.y)};
+    };
+    auto [ax, ay] = screenOf(100, 100);
+    EXPECT_EQ(Pixel(ax, ay) & 0xFFFFFF, 0x202020u);
+    // Fill a 200 x 200 block at (100, 100) and upload only it.
+    for (int y = 100; y < 300; ++y)
+        for (int x = 100; x < 300; ++x) tex->SetPixel(x, y, 0xFFFF8800);
+    tex->SetPixel(600, 600, 0xFF00FF00);  // changed but outside the uploaded rectangle
+    tex->Apply(100, 100, 200, 200);
+    app->Step();
+    EXPECT_EQ(Pixel(ax, ay) & 0xFFFFFF, 0xFF8800u);
+    auto [bx, by] = screenOf(299, 299);
+    EXPECT_EQ(Pixel(bx, by) & 0xFFFFFF, 0xFF8800u);
+    auto [cx, cy] = screenOf(600, 600);
+    EXPECT_EQ(Pixel(cx, cy) & 0xFFFFFF, 0x202020u);  // not uploaded yet
+    tex->Apply();
+    app->Step();
+    EXPECT_EQ(Pixel(cx, cy) & 0xFFFFFF, 0x00FF00u);
+}
