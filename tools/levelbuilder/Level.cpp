@@ -95,13 +95,16 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     QuantizeOptions qo = options.quantize;
     // A drawing's colours are meant to differ; only near twins are folded together.
     if (isDrawing) qo.mergeDistance = std::min(qo.mergeDistance, 0.02f);
-    Quantized q = QuantizeImage(image, qo);
+    // Sensor noise along a soft gradient gives ragged borders: photos are blurred a little first
+    // (about 2 pixels at 2048), which keeps real edges and calms the colour boundaries.
+    const bool blurFirst = photo && !isDrawing;
+    Quantized q = QuantizeImage(blurFirst ? GaussianBlur(image, std::max(image.width, image.height) / 1024.0) : image, qo);
     if (q.palette.empty()) throw BuildError("the image has no opaque pixel: nothing to colour");
     SegmentOptions so = options.segment;
     if (!photo) so.inkColour = kLineColour;
     if (photo && !q.exact) {
         if (so.denoisePasses == 0) so.denoisePasses = 3;
-        so.smoothPasses = std::max(so.smoothPasses, 2);
+        so.smoothPasses = std::max(so.smoothPasses, 3);
         so.inkDetails = false;
     }
     SegmentStats stats;

@@ -310,6 +310,38 @@ Image ResizeLongSide(const Image& src, int longSide) {
     return Resize(src, w, h);
 }
 
+Image GaussianBlur(const Image& src, double sigma) {
+    if (sigma <= 0.1 || src.Empty()) return src;
+    const int r = static_cast<int>(std::ceil(sigma * 3));
+    std::vector<float> k(2 * r + 1);
+    float sum = 0;
+    for (int i = -r; i <= r; ++i) sum += k[i + r] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (float& v : k) v /= sum;
+    const int w = src.width, h = src.height;
+    std::vector<float> mid(static_cast<std::size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc[3] = {0, 0, 0};
+            for (int i = -r; i <= r; ++i) {
+                const std::uint8_t* p = src.At(std::clamp(x + i, 0, w - 1), y);
+                for (int c = 0; c < 3; ++c) acc[c] += k[i + r] * p[c];
+            }
+            std::copy(acc, acc + 3, &mid[(static_cast<std::size_t>(y) * w + x) * 3]);
+        }
+    Image out = src;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc[3] = {0, 0, 0};
+            for (int i = -r; i <= r; ++i) {
+                const float* p = &mid[(static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 3];
+                for (int c = 0; c < 3; ++c) acc[c] += k[i + r] * p[c];
+            }
+            std::uint8_t* o = out.At(x, y);
+            for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
+        }
+    return out;
+}
+
 Image ResizeCover(const Image& src, int width, int height) {
     double s = std::max(static_cast<double>(width) / src.width, static_cast<double>(height) / src.height);
     int w = std::max(width, static_cast<int>(std::ceil(src.width * s)));

@@ -57,6 +57,8 @@ Image DecodeImageBytes(const std::vector<std::uint8_t>& bytes, const std::string
 Image Resize(const Image& src, int width, int height);
 // Scales so that the long side is `longSide`, keeping the aspect ratio.
 Image ResizeLongSide(const Image& src, int longSide);
+// Separable Gaussian blur of the colour channels (alpha kept).
+Image GaussianBlur(const Image& src, double sigma);
 // Scales to cover a w x h box and crops the middle.
 Image ResizeCover(const Image& src, int width, int height);
 
