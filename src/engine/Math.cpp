@@ -23,6 +23,16 @@ bool Color::Parse(std::string_view text, Color* out) {
     return true;
 }
 
+std::string Color::ToHex() const {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out = "#";
+    for (std::uint8_t v : {R8(), G8(), B8(), A8()}) {
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    }
+    return out;
+}
+
 Color Color::Hex(std::string_view text) {
     Color c;
     Parse(text, &c);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace Quorvel::Engine {
@@ -66,6 +67,7 @@ struct Color {
     std::uint8_t G8() const { return To8(g); }
     std::uint8_t B8() const { return To8(b); }
     std::uint8_t A8() const { return To8(a); }
+    std::string ToHex() const;  // "#RRGGBBAA"
     static std::uint8_t To8(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 };
 
@@ -124,6 +126,19 @@ struct Affine {
     float ScaleX() const { return std::sqrt(a * a + b * b); }
     float ScaleY() const { return std::sqrt(c * c + d * d); }
 };
+
+// Axis-aligned bounds of a rectangle after a transform.
+inline Rect TransformBounds(const Affine& m, const Rect& r) {
+    Vec2 p[4] = {m.Apply(r.min()), m.Apply({r.xMin(), r.yMax()}), m.Apply(r.max()), m.Apply({r.xMax(), r.yMin()})};
+    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
+    for (auto& q : p) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
+    return Rect::MinMax(x0, y0, x1, y1);
+}
 
 inline float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }

@@ -86,11 +86,7 @@ void ParticleBurst::Fields(FieldMap& f) {
             if (c.is_string()) colors.push_back(Color::Hex(c.get<std::string>()));
     } else if (!f.reading()) {
         TemplateJson arr = TemplateJson::array();
-        for (auto& c : colors) {
-            char buf[16];
-            std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", c.R8(), c.G8(), c.B8(), c.A8());
-            arr.push_back(buf);
-        }
+        for (auto& c : colors) arr.push_back(c.ToHex());
         f.json()["colors"] = arr;
     }
 }

@@ -12,19 +12,6 @@ namespace {
 Renderer* g_current = nullptr;
 constexpr float kPi = 3.14159265358979f;
 
-Rect PixelBounds(const Affine& m, const Rect& r) {
-    Vec2 p[4] = {m.Apply({r.xMin(), r.yMin()}), m.Apply({r.xMin(), r.yMax()}), m.Apply({r.xMax(), r.yMax()}),
-                 m.Apply({r.xMax(), r.yMin()})};
-    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (auto& q : p) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y);
-        y1 = std::max(y1, q.y);
-    }
-    return Rect::MinMax(x0, y0, x1, y1);
-}
-
 SDL_Rect ToSDLRect(const Rect& r) {
     int x0 = static_cast<int>(std::floor(r.xMin())), y0 = static_cast<int>(std::floor(r.yMin()));
     int x1 = static_cast<int>(std::ceil(r.xMax())), y1 = static_cast<int>(std::ceil(r.yMax()));
@@ -449,7 +436,7 @@ void Renderer::DrawNode(Node* n, const Affine& parentM, Vec2 ps, Vec2 pp, float 
         }
     }
     if (alpha <= 0.001f) return;
-    Rect bounds = PixelBounds(m, rect);
+    Rect bounds = TransformBounds(m, rect);
     SDL_Rect bpx = ToSDLRect(bounds);
     bool visible = !clipped || SDL_HasIntersection(&bpx, &clip);
     DrawContext ctx;

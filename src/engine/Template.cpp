@@ -72,9 +72,7 @@ void FieldMap::ColorField(const char* key, Color& v) {
             throw std::runtime_error(std::string("field '") + key + "' is not a colour");
         }
     } else {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "#%02X%02X%02X%02X", v.R8(), v.G8(), v.B8(), v.A8());
-        j_[key] = buf;
+        j_[key] = v.ToHex();
     }
 }
 void FieldMap::Vec2Field(const char* key, Vec2& v) {

@@ -79,17 +79,6 @@ float SmoothDamp(float current, float target, float& vel, float smoothTime, floa
     }
     return out;
 }
-Rect Bounds(const Affine& m, const Rect& r) {
-    Vec2 p[4] = {m.Apply(r.min()), m.Apply({r.xMin(), r.yMax()}), m.Apply(r.max()), m.Apply({r.xMax(), r.yMin()})};
-    float x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (auto& q : p) {
-        x0 = std::min(x0, q.x);
-        x1 = std::max(x1, q.x);
-        y0 = std::min(y0, q.y);
-        y1 = std::max(y1, q.y);
-    }
-    return Rect::MinMax(x0, y0, x1, y1);
-}
 }  // namespace
 
 Rect ScrollRect::viewBounds() { return viewRect()->rect(); }
@@ -97,7 +86,7 @@ Rect ScrollRect::viewBounds() { return viewRect()->rect(); }
 Rect ScrollRect::contentBounds() {
     if (!content) return {};
     Affine m = viewRect()->WorldToLocal() * content->LocalToWorld();
-    Rect cb = Bounds(m, content->rect());
+    Rect cb = TransformBounds(m, content->rect());
     Rect vb = viewBounds();
     // Content smaller than the view behaves as if it filled the view, anchored at its pivot.
     Vec2 excess = vb.size() - cb.size();
@@ -160,33 +149,24 @@ void ScrollRect::SetNormalizedPosition(Vec2 p) {
     SetVerticalNormalizedPosition(p.y);
 }
 
-void ScrollRect::SetHorizontalNormalizedPosition(float v) {
+void ScrollRect::SetNormalizedAxis(int axis, float v) {
     if (!content) return;
     Rect vb = viewBounds(), cb = contentBounds();
-    float hidden = cb.width - vb.width;
-    float want = vb.xMin() - v * hidden;
+    float hidden = cb.size()[axis] - vb.size()[axis];
+    float want = vb.min()[axis] - v * hidden;
     Vec2 p = content->anchoredPosition;
-    p.x += want - cb.xMin();
-    bool h = horizontal;
-    horizontal = true;
+    p[axis] += want - cb.min()[axis];
+    // Set even along an axis the user cannot drag (code may still place it).
+    bool& allowed = axis == 0 ? horizontal : vertical;
+    bool was = allowed;
+    allowed = true;
     SetContentAnchoredPosition(p);
-    horizontal = h;
-    velocity_.x = 0;
+    allowed = was;
+    velocity_[axis] = 0;
 }
 
-void ScrollRect::SetVerticalNormalizedPosition(float v) {
-    if (!content) return;
-    Rect vb = viewBounds(), cb = contentBounds();
-    float hidden = cb.height - vb.height;
-    float want = vb.yMin() - v * hidden;
-    Vec2 p = content->anchoredPosition;
-    p.y += want - cb.yMin();
-    bool vv = vertical;
-    vertical = true;
-    SetContentAnchoredPosition(p);
-    vertical = vv;
-    velocity_.y = 0;
-}
+void ScrollRect::SetHorizontalNormalizedPosition(float v) { SetNormalizedAxis(0, v); }
+void ScrollRect::SetVerticalNormalizedPosition(float v) { SetNormalizedAxis(1, v); }
 
 void ScrollRect::SetContentAnchoredPosition(Vec2 p) {
     if (!content) return;

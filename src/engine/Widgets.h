@@ -86,6 +86,7 @@ public:
     void Fields(FieldMap& f) override;
 
 protected:
+    void SetNormalizedAxis(int axis, float v);
     Vec2 CalculateOffset(Vec2 delta);
     Vec2 ViewLocal(Vec2 screen);
     static float RubberDelta(float over, float viewSize);

@@ -104,18 +104,7 @@ bool RectExtension::IsVisibleFrom(const Node* rect, const Camera* camera) {
 namespace {
 Engine::Rect BoundsIn(const Node* space, const Node* n) {
     if (!n) return {};
-    Vec2 c[4];
-    n->GetWorldCorners(c);
-    Engine::Affine toLocal = space->WorldToLocal();
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (auto& w : c) {
-        Vec2 p = toLocal.Apply(w);
-        x0 = std::min(x0, p.x);
-        y0 = std::min(y0, p.y);
-        x1 = std::max(x1, p.x);
-        y1 = std::max(y1, p.y);
-    }
-    return Engine::Rect::MinMax(x0, y0, x1, y1);
+    return Engine::TransformBounds(space->WorldToLocal() * n->LocalToWorld(), n->rect());
 }
 }  // namespace
 
