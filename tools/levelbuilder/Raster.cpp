@@ -310,35 +310,65 @@ Image ResizeLongSide(const Image& src, int longSide) {
     return Resize(src, w, h);
 }
 
+namespace {
+
+// One box pass of radius r along the rows, with a running sum; edges repeat the outermost pixel.
+void BoxRows(std::vector<float>& v, int w, int h, int r) {
+    std::vector<float> line(static_cast<std::size_t>(w) * 3);
+    const float inv = 1.0f / (2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        float* row = &v[static_cast<std::size_t>(y) * w * 3];
+        std::copy(row, row + line.size(), line.begin());
+        for (int c = 0; c < 3; ++c) {
+            float acc = line[c] * (r + 1);
+            for (int i = 1; i <= r; ++i) acc += line[std::min(i, w - 1) * 3 + c];
+            for (int i = 0; i < w; ++i) {
+                row[i * 3 + c] = acc * inv;
+                acc += line[std::min(i + r + 1, w - 1) * 3 + c] - line[std::max(i - r, 0) * 3 + c];
+            }
+        }
+    }
+}
+
+// The same down the columns, a whole row at a time so memory is read in order.
+void BoxColumns(std::vector<float>& v, int w, int h, int r) {
+    const std::size_t rw = static_cast<std::size_t>(w) * 3;
+    const std::vector<float> in = v;
+    std::vector<float> acc(rw, 0.0f);
+    auto row = [&](int y) { return &in[static_cast<std::size_t>(std::clamp(y, 0, h - 1)) * rw]; };
+    for (int y = -r; y <= r; ++y) {
+        const float* p = row(y);
+        for (std::size_t i = 0; i < rw; ++i) acc[i] += p[i];
+    }
+    const float inv = 1.0f / (2 * r + 1);
+    for (int y = 0; y < h; ++y) {
+        float* out = &v[static_cast<std::size_t>(y) * rw];
+        const float* add = row(y + r + 1);
+        const float* sub = row(y - r);
+        for (std::size_t i = 0; i < rw; ++i) {
+            out[i] = acc[i] * inv;
+            acc[i] += add[i] - sub[i];
+        }
+    }
+}
+
+}  // namespace
+
 Image GaussianBlur(const Image& src, double sigma) {
     if (sigma <= 0.1 || src.Empty()) return src;
-    const int r = static_cast<int>(std::ceil(sigma * 3));
-    std::vector<float> k(2 * r + 1);
-    float sum = 0;
-    for (int i = -r; i <= r; ++i) sum += k[i + r] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-    for (float& v : k) v /= sum;
+    // Three box passes of this radius have about the variance of the Gaussian.
+    const int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
     const int w = src.width, h = src.height;
-    std::vector<float> mid(static_cast<std::size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float acc[3] = {0, 0, 0};
-            for (int i = -r; i <= r; ++i) {
-                const std::uint8_t* p = src.At(std::clamp(x + i, 0, w - 1), y);
-                for (int c = 0; c < 3; ++c) acc[c] += k[i + r] * p[c];
-            }
-            std::copy(acc, acc + 3, &mid[(static_cast<std::size_t>(y) * w + x) * 3]);
-        }
+    std::vector<float> v(static_cast<std::size_t>(w) * h * 3);
+    for (std::size_t i = 0, j = 0; i < src.px.size(); i += 4, j += 3)
+        for (int c = 0; c < 3; ++c) v[j + c] = src.px[i + c];
+    for (int pass = 0; pass < 3; ++pass) {
+        BoxRows(v, w, h, r);
+        BoxColumns(v, w, h, r);
+    }
     Image out = src;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float acc[3] = {0, 0, 0};
-            for (int i = -r; i <= r; ++i) {
-                const float* p = &mid[(static_cast<std::size_t>(std::clamp(y + i, 0, h - 1)) * w + x) * 3];
-                for (int c = 0; c < 3; ++c) acc[c] += k[i + r] * p[c];
-            }
-            std::uint8_t* o = out.At(x, y);
-            for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>(std::clamp(acc[c] + 0.5f, 0.0f, 255.0f));
-        }
+    for (std::size_t i = 0, j = 0; i < out.px.size(); i += 4, j += 3)
+        for (int c = 0; c < 3; ++c) out.px[i + c] = static_cast<std::uint8_t>(std::clamp(v[j + c] + 0.5f, 0.0f, 255.0f));
     return out;
 }
 

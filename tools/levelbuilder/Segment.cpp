@@ -394,7 +394,20 @@ LineArt DrawLineArt(const Labels& l, double lineR) {
                 (y + 1 < h && differs(i + w)))
                 border[i] = 1;
         }
-    {
+    if (lineR < 1.4) {
+        // Lines up to 4 pixels wide: the border pixels and, from radius 1, their 4-neighbours;
+        // the same as the distance test below for these radii, without the transform.
+        const bool grow = lineR >= 1.0 - 1e-6;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::size_t i = static_cast<std::size_t>(y) * w + x;
+                bool line = border[i] != 0;
+                if (!line && grow)
+                    line = (x > 0 && border[i - 1]) || (x + 1 < w && border[i + 1]) || (y > 0 && border[i - w]) ||
+                           (y + 1 < h && border[i + w]);
+                if (line) art.kind[i] = PixelKind::Line;
+            }
+    } else {
         auto d2 = SquaredDistance(border, w, h, false);
         const float r2 = static_cast<float>(lineR * lineR) + 1e-3f;
         for (std::size_t i = 0; i < n; ++i)
