@@ -113,7 +113,60 @@ struct Segment {
     std::u32string text;
     Script script;
     bool rtl = false;  // resolved direction of the run it belongs to
+    int attr = 0;      // index into the markup attributes (0: none)
 };
+
+struct Attr {
+    std::string link;
+    bool hasColor = false;
+    std::uint32_t color = 0;
+};
+
+// Parses <link="id">..</link> and <color=#RRGGBB[AA]>..</color>; anything else stays text.
+std::u32string ParseMarkup(const std::u32string& in, std::vector<int>& attrOf, std::vector<Attr>& attrs) {
+    attrs.assign(1, Attr{});
+    std::vector<int> stack{0};
+    std::u32string out;
+    attrOf.clear();
+    auto startsWith = [&](std::size_t i, std::u32string_view p) { return in.compare(i, p.size(), p) == 0; };
+    for (std::size_t i = 0; i < in.size();) {
+        if (in[i] == U'<') {
+            std::size_t close = in.find(U'>', i);
+            if (close != std::u32string::npos) {
+                std::u32string tag = in.substr(i + 1, close - i - 1);
+                bool handled = false;
+                if (startsWith(i, U"<link=\"") && tag.size() >= 7 && tag.back() == U'"') {
+                    Attr a = attrs[stack.back()];
+                    a.link = Encode(tag.substr(6, tag.size() - 7));
+                    attrs.push_back(a);
+                    stack.push_back(static_cast<int>(attrs.size()) - 1);
+                    handled = true;
+                } else if (startsWith(i, U"<color=")) {
+                    Color c;
+                    if (Color::Parse(Encode(tag.substr(6)), &c)) {
+                        Attr a = attrs[stack.back()];
+                        a.hasColor = true;
+                        a.color = (std::uint32_t(c.A8()) << 24) | (std::uint32_t(c.R8()) << 16) | (std::uint32_t(c.G8()) << 8) | c.B8();
+                        attrs.push_back(a);
+                        stack.push_back(static_cast<int>(attrs.size()) - 1);
+                        handled = true;
+                    }
+                } else if ((tag == U"/link" || tag == U"/color") && stack.size() > 1) {
+                    stack.pop_back();
+                    handled = true;
+                }
+                if (handled) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out.push_back(in[i]);
+        attrOf.push_back(stack.back());
+        ++i;
+    }
+    return out;
+}
 struct Line {
     std::vector<Segment> segs;
 };
@@ -264,12 +317,13 @@ void Resolve(const std::u32string& para, bool paraRtl, std::vector<bool>& rtlOut
 
 // Breaks a paragraph into tokens (words with their trailing spaces; single CJK characters), each of
 // one font and direction, then fills lines greedily and orders each line's runs for display.
-std::vector<Line> Lines(const std::u32string& para, const TextStyle& st, bool* rtl) {
+std::vector<Line> Lines(const std::u32string& para, const std::vector<int>& attrOf, const TextStyle& st, bool* rtl) {
     struct Token {
         std::u32string text;
         Script script;
         bool rtl;
         bool number;
+        int attr;
     };
     *rtl = false;
     for (char32_t c : para) {
@@ -287,11 +341,12 @@ std::vector<Line> Lines(const std::u32string& para, const TextStyle& st, bool* r
     for (std::size_t i = 0; i < para.size(); ++i) {
         char32_t c = para[i];
         bool number = isNumber[i];
+        int attr = i < attrOf.size() ? attrOf[i] : 0;
         bool breakBefore = tokens.empty() || font[i] != tokens.back().script || dir[i] != tokens.back().rtl ||
-                           number != tokens.back().number || IsCjk(c) ||
+                           number != tokens.back().number || attr != tokens.back().attr || IsCjk(c) ||
                            (tokens.back().text.size() && tokens.back().text.back() == U' ' && c != U' ') ||
                            (tokens.back().text.size() && IsCjk(tokens.back().text.back()));
-        if (breakBefore) tokens.push_back({{}, font[i], dir[i], number});
+        if (breakBefore) tokens.push_back({{}, font[i], dir[i], number, attr});
         tokens.back().text.push_back(c);
     }
     struct Piece {
@@ -301,7 +356,7 @@ std::vector<Line> Lines(const std::u32string& para, const TextStyle& st, bool* r
     std::vector<std::vector<Piece>> raw(1);
     int lineW = 0;
     for (auto& t : tokens) {
-        Segment seg{t.text, t.script, t.rtl};
+        Segment seg{t.text, t.script, t.rtl, t.attr};
         int w = SegWidth(seg, st);
         if (st.wrapWidth > 0 && lineW > 0 && lineW + w > st.wrapWidth) {
             auto& last = raw.back();
@@ -314,7 +369,7 @@ std::vector<Line> Lines(const std::u32string& para, const TextStyle& st, bool* r
         }
         auto& pieces = raw.back();
         if (!pieces.empty() && pieces.back().seg.script == seg.script && pieces.back().seg.rtl == seg.rtl &&
-            pieces.back().number == t.number)
+            pieces.back().number == t.number && pieces.back().seg.attr == seg.attr)
             pieces.back().seg.text += seg.text;
         else
             pieces.push_back({seg, t.number});
@@ -361,6 +416,7 @@ LineMetrics Metrics(const TextStyle& st) {
 }
 
 struct Laid {
+    std::vector<Attr> attrs;
     std::vector<Line> lines;
     std::vector<int> widths;
     int width = 0, height = 0, lineH = 0;
@@ -370,14 +426,21 @@ struct Laid {
 Laid DoLayout(std::string_view utf8, const TextStyle& st) {
     Laid out;
     std::u32string all = Decode(utf8);
+    std::vector<int> attrOf;
+    if (st.rich) all = ParseMarkup(all, attrOf, out.attrs);
+    else {
+        out.attrs.assign(1, Attr{});
+        attrOf.assign(all.size(), 0);
+    }
     std::size_t start = 0;
     bool rtlSet = false;
     while (start <= all.size()) {
         std::size_t nl = all.find(U'\n', start);
         std::u32string para = all.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
+        std::vector<int> paraAttr(attrOf.begin() + static_cast<long>(start), attrOf.begin() + static_cast<long>(start + para.size()));
         if (!para.empty() && para.back() == U'\r') para.pop_back();
         bool rtl = false;
-        auto ls = Lines(para, st, &rtl);
+        auto ls = Lines(para, paraAttr, st, &rtl);
         if (!rtlSet) {
             out.rtl = rtl;
             rtlSet = true;
@@ -442,6 +505,12 @@ void ClearCache() {
 }
 }  // namespace Fonts
 
+std::string StripMarkup(std::string_view utf8) {
+    std::vector<int> attrOf;
+    std::vector<Attr> attrs;
+    return Encode(ParseMarkup(Decode(utf8), attrOf, attrs));
+}
+
 std::vector<std::string> DisplayRuns(std::string_view utf8) {
     TextStyle st;
     st.pixelSize = 32;
@@ -482,6 +551,16 @@ TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
     int pad = std::max(0, st.outline);
     int W = l.width + 2 * pad, H = l.height + 2 * pad;
     // Transparent white under the glyphs: blending leaves no dark fringe.
+    res.baked = st.rich;
+    auto colourOf = [&](const Segment& sg) -> SDL_Color {
+        std::uint32_t c = 0xFFFFFFFF;
+        if (st.rich) {
+            const Attr& a = l.attrs[static_cast<std::size_t>(sg.attr)];
+            c = !a.link.empty() ? st.linkColor : a.hasColor ? a.color : st.baseColor;
+        }
+        return {static_cast<Uint8>((c >> 16) & 255), static_cast<Uint8>((c >> 8) & 255), static_cast<Uint8>(c & 255),
+                static_cast<Uint8>(c >> 24)};
+    };
     auto render = [&](int outline) -> TexturePtr {
         SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!dst) return nullptr;
@@ -501,7 +580,8 @@ TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
                 int sw = 0, sh = 0;
                 TTF_SizeUTF8(f, txt.c_str(), &sw, &sh);
                 if (outline > 0) TTF_SetFontOutline(f, outline);
-                SDL_Surface* s = TTF_RenderUTF8_Blended(f, txt.c_str(), SDL_Color{255, 255, 255, 255});
+                SDL_Color col = outline > 0 ? SDL_Color{255, 255, 255, 255} : colourOf(seg);
+                SDL_Surface* s = TTF_RenderUTF8_Blended(f, txt.c_str(), col);
                 if (outline > 0) TTF_SetFontOutline(f, 0);
                 if (s) {
                     SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
@@ -509,6 +589,15 @@ TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
                     SDL_Rect d{x - outline, base - outline, s->w, s->h};
                     SDL_BlitSurface(s, nullptr, dst, &d);
                     SDL_FreeSurface(s);
+                }
+                const Attr& a = l.attrs[static_cast<std::size_t>(seg.attr)];
+                if (!a.link.empty() && outline == 0) {
+                    if (st.underlineLinks) {
+                        int thick = std::max(1, st.pixelSize / 18);
+                        SDL_Rect u{x, y + m.ascent + std::max(1, st.pixelSize / 10), sw, thick};
+                        SDL_FillRect(dst, &u, SDL_MapRGBA(dst->format, col.r, col.g, col.b, col.a));
+                    }
+                    res.links.push_back({a.link, x, y, sw, l.lineH});
                 }
                 x += sw;
             }

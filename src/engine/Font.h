@@ -34,6 +34,17 @@ struct TextStyle {
     int wrapWidth = 0;        // pixels; 0 = no wrapping
     int align = 1;            // 0 left, 1 centre, 2 right (per line)
     int outline = 0;          // pixels of halo
+    // Markup: <link="id">text</link> and <color=#RRGGBB>text</color>. Rich text is drawn in its
+    // final colours (baseColor, linkColor, 0xAARRGGBB) instead of white for tinting.
+    bool rich = false;
+    std::uint32_t baseColor = 0xFFFFFFFF;
+    std::uint32_t linkColor = 0xFF6C63FF;
+    bool underlineLinks = true;
+};
+
+struct TextLinkBox {
+    std::string id;
+    int x = 0, y = 0, w = 0, h = 0;  // pixels in the laid-out texture, y down
 };
 
 struct TextLayoutResult {
@@ -42,7 +53,12 @@ struct TextLayoutResult {
     int width = 0, height = 0;  // pixels
     int outlineOffset = 0;
     bool rtl = false;
+    bool baked = false;              // drawn in its own colours (rich text)
+    std::vector<TextLinkBox> links;
 };
+
+// Plain text of a markup string (tags removed), e.g. for measuring or logs.
+std::string StripMarkup(std::string_view utf8);
 
 // Time spent laying out and rasterising text since the last reset (frame statistics).
 double TextLayoutSeconds();

@@ -167,6 +167,12 @@ public:
     float lineSpacing = 1;
     float outlineWidth = 0;      // halo around the glyphs, design units
     Color outlineColor = Color::White();
+    // Markup: <link="url">Privacy Policy</link>, <color=#RRGGBB>..</color>.
+    bool richText = false;
+    Color linkColor = Color::Hex("#6C63FF");
+    bool underlineLinks = true;
+    // The link id under a screen point (pixels, y-up) as last drawn; empty when none.
+    std::string LinkAt(Vec2 screenPoint) const;
     // Size the text wants at its font size: unwrapped width, and height at the current width.
     float preferredWidth() const;
     float preferredHeight() const;

@@ -14,16 +14,21 @@ struct Text::Cache {
     TextLayoutResult result;
     bool valid = false;
     float pixelScale = 1;             // pixels per local unit when the cache was made
+    Rect drawn;                       // where the texture was last drawn, local units
     std::uint64_t differentSince = 0;  // frame since which the wanted scale differs from it
     // Same text and layout, only drawn at another scale (a scale tween, press feedback).
     bool SameButScale(const std::string& t, const TextStyle& s) const {
         return valid && t == text && s.bold == style.bold && s.align == style.align && s.lineSpacing == style.lineSpacing &&
-               (s.wrapWidth == 0) == (style.wrapWidth == 0);
+               (s.wrapWidth == 0) == (style.wrapWidth == 0) && s.rich == style.rich && SameColours(s);
     }
     bool Matches(const std::string& t, const TextStyle& s) const {
         return valid && t == text && s.pixelSize == style.pixelSize && s.bold == style.bold &&
                s.wrapWidth == style.wrapWidth && s.align == style.align && s.outline == style.outline &&
-               s.lineSpacing == style.lineSpacing;
+               s.lineSpacing == style.lineSpacing && s.rich == style.rich && SameColours(s);
+    }
+    bool SameColours(const TextStyle& s) const {
+        return !s.rich || (s.baseColor == style.baseColor && s.linkColor == style.linkColor &&
+                           s.underlineLinks == style.underlineLinks);
     }
 };
 
@@ -68,6 +73,15 @@ void Text::Draw(DrawContext& ctx) {
     st.wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(ctx.rect.width * ps + 0.5f))) : 0;
     st.align = HAlign(alignment);
     st.outline = outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ps))) : 0;
+    if (richText) {
+        auto argb = [](const Color& c) {
+            return (std::uint32_t(255) << 24) | (std::uint32_t(c.R8()) << 16) | (std::uint32_t(c.G8()) << 8) | c.B8();
+        };
+        st.rich = true;
+        st.baseColor = argb(color);  // alpha stays a modulation, so fades need no new layout
+        st.linkColor = argb(linkColor);
+        st.underlineLinks = underlineLinks;
+    }
     auto& cache = *cache_;
     bool relayout = !cache.Matches(text_, st);
     if (relayout && cache.SameButScale(text_, st)) {
@@ -113,9 +127,25 @@ void Text::Draw(DrawContext& ctx) {
         y = back.y - h;
     }
     Rect dst{x, y, w, h};
+    cache.drawn = dst;
     if (res.outlineTexture)
         Draw::TexturedQuad(ctx.r, *res.outlineTexture, ctx.toPixels, dst, {0, 0, 1, 1}, Draw::ToSDL(outlineColor, ctx.alpha * color.a));
-    Draw::TexturedQuad(ctx.r, *res.texture, ctx.toPixels, dst, {0, 0, 1, 1}, Draw::ToSDL(color, ctx.alpha));
+    Color tint = res.baked ? Color(1, 1, 1, color.a) : color;
+    Draw::TexturedQuad(ctx.r, *res.texture, ctx.toPixels, dst, {0, 0, 1, 1}, Draw::ToSDL(tint, ctx.alpha));
+}
+
+std::string Text::LinkAt(Vec2 screen) const {
+    const auto& cache = *cache_;
+    if (!cache.valid || cache.result.links.empty() || !node()) return {};
+    // Overlay canvases keep world space in screen pixels.
+    Vec2 local = node()->InverseTransformPoint(screen);
+    const Rect& d = cache.drawn;
+    if (d.width <= 0 || d.height <= 0) return {};
+    float px = (local.x - d.x) / d.width * cache.result.width;
+    float py = (d.yMax() - local.y) / d.height * cache.result.height;  // texture rows run down
+    for (const auto& box : cache.result.links)
+        if (px >= box.x && px < box.x + box.w && py >= box.y && py < box.y + box.h) return box.id;
+    return {};
 }
 
 void Text::Fields(FieldMap& f) {
@@ -128,6 +158,9 @@ void Text::Fields(FieldMap& f) {
     f.Float("lineSpacing", lineSpacing);
     f.Float("outlineWidth", outlineWidth);
     f.ColorField("outlineColor", outlineColor);
+    f.Bool("richText", richText);
+    f.ColorField("linkColor", linkColor);
+    f.Bool("underlineLinks", underlineLinks);
     if (f.reading()) cache_->valid = false;
 }
 

@@ -368,3 +368,38 @@ TEST_F(EngineTest, WorldTextureShowsASubRectangleUpdate) {
     app->Step();
     EXPECT_EQ(Pixel(cx, cy) & 0xFFFFFF, 0x00FF00u);
 }
+
+TEST_F(EngineTest, RichTextLinksAreColouredUnderlinedAndFoundUnderThePointer) {
+    Node* c = MakeCanvas();
+    Node* n = Box(c, "Notice", {40, 100}, {1000, 200});
+    auto* t = n->AddComponent<Text>();
+    t->richText = true;
+    t->fontSize = 44;
+    t->color = Color::Hex("#333333");
+    t->alignment = Text::Align::UpperLeft;
+    t->SetText(R"(Read our <link="https://www.quorvel.example/privacy">Privacy Policy</link> and <color=#FF0000>enjoy</color>.)");
+    app->Step();
+    EXPECT_EQ(StripMarkup(t->text()), "Read our Privacy Policy and enjoy.");
+    // Find the link colour and the red word on screen.
+    int linkPixels = 0, redPixels = 0, linkX = -1;
+    for (int x = 40; x < 1040; x += 2)
+        for (int y = 100; y < 170; y += 2) {
+            auto p = Pixel(x, y);
+            if (std::abs(R(p) - 0x6C) < 20 && std::abs(G(p) - 0x63) < 20 && B(p) > 200) {
+                ++linkPixels;
+                if (linkX < 0) linkX = x;
+            }
+            if (R(p) > 200 && G(p) < 60 && B(p) < 60) ++redPixels;
+        }
+    EXPECT_GT(linkPixels, 50);
+    EXPECT_GT(redPixels, 20);
+    ASSERT_GE(linkX, 0);
+    // Screen points are y-up; the first line's middle is 100 + ~30 pixels from the top.
+    EXPECT_EQ(t->LinkAt({static_cast<float>(linkX + 20), 1920.f - 130}), "https://www.quorvel.example/privacy");
+    EXPECT_EQ(t->LinkAt({60, 1920.f - 130}), "");  // "Read"
+    EXPECT_EQ(t->LinkAt({static_cast<float>(linkX + 20), 1920.f - 300}), "");  // below the text
+    // Plain text shows markup as it is.
+    t->richText = false;
+    app->Step();
+    EXPECT_EQ(t->LinkAt({static_cast<float>(linkX + 20), 1920.f - 130}), "");
+}
