@@ -64,3 +64,52 @@ TEST_F(PaintScreenTest, ScreensAtPhoneAndTabletSizes) {
         app->Step();
     }
 }
+
+TEST_F(PaintScreenTest, WindowsEnterWithTheirAnimations) {
+    for (const Size& s : kSizes) {
+        MakeApp(s.w, s.h);
+        Build();
+        auto marks = MakeMarks(Palette(6));
+        cells->Init({1, 2, 3, 4, 5, 6}, marks, GamePlay::PaintProgress());
+        ctrl->Init(marks.ZoneCount());
+        std::string tag = s.name;
+        auto* f = Module::PrefabModule::Instance();
+        Engine::Node* pop = ctrl->popCanvas;
+        struct Win {
+            const char* name;
+            std::function<Engine::Node*()> open;
+        };
+        const Win wins[] = {
+            {"confirm", [&] { return f->PopConfirmWarning(pop, "REPAINT", "DELETE_WARNING", {})->node(); }},
+            {"warning", [&] { return f->PopWarningDialog(pop, Module::LocaleModule::Instance()->GetLocale("NETWORK_WARNING"))->node(); }},
+            {"first", [&] { return f->PopFirstLevelNotify(pop)->node(); }},
+            {"notice", [&] { return f->PopNotifyWithTexture(pop, "v01868", UI::NotifyType::Finish)->node(); }},
+            {"gdpr", [&] { return f->PopGDPRWarning(pop); }},
+        };
+        for (const Win& w : wins) {
+            Engine::Node* n = w.open();
+            ASSERT_NE(n, nullptr) << w.name;
+            app->Step(0.1f);
+            Shot(tag + "_win_" + w.name + "_entering");
+            app->StepSeconds(0.2f, 0.1f);
+            Shot(tag + "_win_" + w.name);
+            // Entered: the card stands at full size (or in place, for the privacy notice).
+            if (auto* pw = n->GetComponent<UI::UIPopupWindow>()) EXPECT_FLOAT_EQ(pw->container->localScale.x, 1.f) << w.name;
+            Engine::Node::Destroy(n);
+            app->Step();
+        }
+        f->PopFloatWarning(pop, 1.5f, Module::LocaleModule::Instance()->GetLocale("SAVED_DESC"));
+        f->PopFloatDownWarning(pop, 1.5f, Module::LocaleModule::Instance()->GetLocale("NEW_PIC_LOADED"));
+        app->StepSeconds(0.5f, 0.1f);
+        Shot(tag + "_win_floats");
+        ctrl->SetFinishBegin();
+        ctrl->SetFinishEnd();
+        f->PopWinfx(pop);
+        app->StepSeconds(0.6f, 0.1f);
+        Shot(tag + "_winfx_06");
+        app->StepSeconds(0.6f, 0.1f);
+        Shot(tag + "_winfx_12");
+        Engine::Scene::DestroyAll();
+        app->Step();
+    }
+}

@@ -297,7 +297,7 @@ def popup(name, comp, card_node, extra_root=None):
 
 def float_warning(name, begin, end):
     return node(name, rect(size=(600, 96)), [
-        shape("#1E2233EB", ROUNDED, -1, shadow=True, blur=28, offset=(0, -6), shadowColor="#1E22332E"),
+        shape("#1E2233EB", ROUNDED, -1),
         {"type": "UIFloatWarning", "text": "Label", "background": "", "beginY": begin, "endY": end,
          "isFade": True, "maxWidth": 960, "padding": 56}],
         [node("Label", full(), text("", 32, WHITE, wrap=False))])
@@ -340,11 +340,11 @@ def first_level_notify():
 
 def gdpr_warning():
     return node("GDPRWarning", full(), [backdrop(), {"type": "UIGDPRDialog", "okBtn": "Card/OkBtn"}], [
-        node("Card", rect((0, 0), (1, 0), (0.5, 0), (0, -48), (0, 640)),
+        node("Card", rect((0, 0), (1, 0), (0.5, 0), (0, -48), (0, 760)),
              [shape(WHITE, ROUNDED, 56, shadow=True, blur=40, offset=(0, 6), shadowColor="#1E22331F")], [
             badge("alert", -56, ACCENT, ACCENT_SOFT),
             title("GDPR_TITLE", -204, 900),
-            body("GDPR_DESC", -280, 900, 170),
+            body("GDPR_DESC", -280, 900, 220),
             pill_button("OkBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 104), size=(640, 112)), "GOT_IT"),
         ])], active=False)
 
@@ -386,9 +386,9 @@ def notify_with_texture():
 
 
 def winfx():
-    return node("WinFx", rect(size=(5, 8)), [{"type": "UIParticleBurst", "bursts": 5, "sparksPerBurst": 40,
+    return node("WinFx", rect(size=(5, 8)), [{"type": "UIParticleBurst", "bursts": 5, "sparksPerBurst": 56,
                                              "burstInterval": 0.3, "burstSpread": 1.0, "sparkSpeed": 1.25,
-                                             "sparkLife": 1.3, "sparkSize": 0.016, "confetti": 80,
+                                             "sparkLife": 1.3, "sparkSize": 0.022, "confetti": 80,
                                              "confettiTop": 1.0, "confettiSize": 0.03, "gravity": 1.1}])
 
 
