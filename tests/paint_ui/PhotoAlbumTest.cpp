@@ -1,0 +1,87 @@
+// The desktop photo album and share sheet: real files in a temporary Pictures folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/services/FileSystem.h"
+#include "engine/services/Image.h"
+#include "ui/platform/PhotoAlbum.h"
+#include "ui_locale/TestKit.h"
+
+using namespace QuorvelTest;
+using namespace Quorvel;
+namespace fs = std::filesystem;
+
+namespace {
+std::string WritePicture(const TempDir& dir, const std::string& name, bool png) {
+    Engine::Image img;
+    img.width = img.height = 8;
+    img.layout = Engine::PixelLayout::RGBA;
+    img.pixels.assign(8 * 8 * 4, 120);
+    auto bytes = png ? Engine::EncodePng(img) : Engine::EncodeJpeg(img, 90);
+    EXPECT_TRUE(bytes);
+    std::string path = dir / name;
+    EXPECT_TRUE(Engine::FileSystem::WriteFileAtomic(path, *bytes));
+    return path;
+}
+}  // namespace
+
+TEST(PhotoAlbum, SavesIntoTheApplicationsFolderAsJpeg) {
+    TempDir dir;
+    UI::DesktopPhotoAlbum album(dir / "Pictures");
+    for (bool png : {true, false}) {
+        std::string src = WritePicture(dir, png ? "tmp.png" : "tmp.jpg", png);
+        ASSERT_TRUE(album.SaveImage(src, UI::AlbumName, "v01868.jpg"));
+        auto out = Engine::FileSystem::ReadFile(dir / "Pictures/Quorvel/v01868.jpg");
+        ASSERT_TRUE(out && out->size() > 3);
+        EXPECT_EQ((*out)[0], 0xFF) << "JPEG content under a .jpg name, png source " << png;
+        EXPECT_EQ((*out)[1], 0xD8);
+        auto decoded = Engine::DecodeImage(*out);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->width, 8);
+    }
+    EXPECT_EQ(album.GetWritePermission(), UI::AlbumPermission::Granted);
+}
+
+TEST(PhotoAlbum, RefusesNamesThatLeaveTheAlbumAndMissingPictures) {
+    TempDir dir;
+    UI::DesktopPhotoAlbum album(dir / "Pictures");
+    std::string src = WritePicture(dir, "tmp.jpg", false);
+    LogCapture log;
+    for (auto [a, f] : std::vector<std::pair<std::string, std::string>>{
+             {"..", "x.jpg"}, {"Quorvel", "../x.jpg"}, {"Quorvel", "a/b.jpg"}, {"", "x.jpg"}, {"Quorvel", ""}}) {
+        EXPECT_FALSE(album.SaveImage(src, a, f)) << a << "/" << f;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.jpg"));
+    EXPECT_FALSE(album.SaveImage(dir / "missing.jpg", UI::AlbumName, "x.jpg"));
+    EXPECT_GE(log.CountContaining(Engine::LogLevel::Error, "[PhotoAlbum]"), 6);
+}
+
+TEST(PhotoAlbum, PicturesFolderFromTheUserDirectories) {
+    TempDir dir;
+    fs::create_directories(dir.Path() / "config");
+    {
+        std::ofstream out(dir.Path() / "config/user-dirs.dirs");
+        out << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    }
+    const char* oldHome = std::getenv("HOME");
+    const char* oldCfg = std::getenv("XDG_CONFIG_HOME");
+    std::string home = oldHome ? oldHome : "", cfg = oldCfg ? oldCfg : "";
+    setenv("HOME", (dir / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    unsetenv("XDG_PICTURES_DIR");
+    EXPECT_EQ(UI::DesktopPhotoAlbum::FindPicturesDir(), dir / "home/Bilder");
+    fs::remove(dir.Path() / "config/user-dirs.dirs");
+    EXPECT_EQ(UI::DesktopPhotoAlbum::FindPicturesDir(), dir / "home/Pictures");
+    if (oldHome) setenv("HOME", home.c_str(), 1);
+    if (oldCfg) setenv("XDG_CONFIG_HOME", cfg.c_str(), 1);
+    else unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ShareSheet, FileUrlsAreEncodedAndMissingFilesAreNotShared) {
+    EXPECT_EQ(UI::DesktopShareSheet::FileUrl("/tmp/a b/c#d.jpg"), "file:///tmp/a%20b/c%23d.jpg");
+    EXPECT_EQ(UI::DesktopShareSheet::FileUrl("/x/\xC3\xA9.jpg"), "file:///x/%C3%A9.jpg");
+    UI::DesktopShareSheet share;
+    EXPECT_FALSE(share.ShareImage("/no/such/file.jpg"));
+}
