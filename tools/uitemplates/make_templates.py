@@ -18,7 +18,7 @@ TRACK = "#E7E9F2FF"
 WHITE = "#FFFFFFFF"
 HEART = "#FF5C7AFF"
 BACKDROP = "#14172666"
-MASK = "#F6F7FBB8"
+MASK = "#F6F7FB4D"
 
 # Enumerations as the engine stores them.
 ROUNDED, CIRCLE, RING = 0, 1, 2
@@ -226,9 +226,10 @@ def paint_ui():
 
     loading = node("LoadingMask", full(), [shape(MASK, ROUNDED, 0), {"type": "LoadingMaskCtrl",
                                                                      "loadingImage": "LoadingMask/Spinner"}], [
-        node("Spinner", rect(size=(104, 104)), [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 11,
-                                                 "startAngle": 90, "sweep": 270, "roundCaps": True,
-                                                 "raycastTarget": False}]),
+        node("Card", rect(size=(168, 168)), [shape(WHITE, CIRCLE, shadow=True, blur=32, offset=(0, -6), raycast=False)]),
+        node("Spinner", rect(size=(96, 96)), [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 10,
+                                               "startAngle": 90, "sweep": 270, "roundCaps": True,
+                                               "raycastTarget": False}]),
     ])
 
     refs = {
