@@ -14,7 +14,8 @@ constexpr float kPi = 3.14159265358979f;
 // ---------------------------------------------------------------- Canvas
 
 void Canvas::Layout(Vec2 screen) {
-    if (renderMode != RenderMode::ScreenSpaceOverlay) return;
+    // Only a root canvas covers the screen; a nested one keeps the layout its parent gives it.
+    if (renderMode != RenderMode::ScreenSpaceOverlay || node()->parent()) return;
     float s = 1;
     if (auto* scaler = GetComponent<CanvasScaler>(); scaler && scaler->enabled()) s = scaler->ScaleFor(screen);
     if (s <= 0) s = 1;
@@ -34,6 +35,7 @@ void Canvas::OnEnable() {
 void Canvas::Fields(FieldMap& f) {
     f.Enum("renderMode", renderMode);
     f.Int("sortingOrder", sortingOrder);
+    f.Bool("overrideSorting", overrideSorting);
 }
 
 float CanvasScaler::ScaleFor(Vec2 screen) const {

@@ -31,6 +31,9 @@ public:
     enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
+    // On a node inside another canvas: draw this subtree in its own sorting order (over or under
+    // other canvases) instead of in place. Its layout stays that of its parent.
+    bool overrideSorting = false;
     // Design units to screen pixels (set by the CanvasScaler; 1 without one).
     float scaleFactor() const { return scaleFactor_; }
     // Lays the canvas node over a screen of that many pixels (called by the renderer each frame).

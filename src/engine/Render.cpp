@@ -426,6 +426,12 @@ Vec2 Renderer::outputSize() const {
 void Renderer::DrawNode(Node* n, const Affine& parentM, Vec2 ps, Vec2 pp, float alpha, bool clipped, SDL_Rect clip,
                         bool raycasts) {
     if (!n->activeSelf() || n->IsDestroyed()) return;
+    if (collectNested_ && n->parent() && n != drawingDeferred_) {
+        if (auto* cv = n->GetComponent<Canvas>(); cv && cv->enabled() && cv->overrideSorting) {
+            deferred_.push_back({cv->sortingOrder, n, parentM, ps, pp, alpha, clipped, clip, raycasts});
+            return;
+        }
+    }
     Rect rect = n->RectIn(ps);
     Affine m = parentM * n->LocalToParentIn(ps, pp);
     for (auto& c : n->components()) {
@@ -522,7 +528,29 @@ void Renderer::RenderFrame() {
         // World content is not hit by the UI pointer (gestures see those touches).
         for (Node* root : worldRoots) DrawNode(root, m, {0, 0}, {0.5f, 0.5f}, 1.f, true, full, false);
     }
-    for (auto& [order, root] : overlays) DrawNode(root, flip, {0, 0}, {0.5f, 0.5f}, 1.f, true, full, true);
+    // Root canvases in their order; a nested canvas with its own order joins the queue when met
+    // (it cannot go under a canvas that is already drawn).
+    deferred_.clear();
+    collectNested_ = true;
+    std::size_t next = 0;
+    for (;;) {
+        auto d = std::min_element(deferred_.begin(), deferred_.end(), [](auto& a, auto& b) { return a.order < b.order; });
+        if (d != deferred_.end() && (next >= overlays.size() || d->order < overlays[next].first)) {
+            Deferred item = *d;
+            deferred_.erase(d);
+            // Drawn with the matrix, clip and alpha its parent had.
+            drawingDeferred_ = item.node;
+            if (item.clipped) SDL_RenderSetClipRect(r_, &item.clip);
+            DrawNode(item.node, item.parentM, item.ps, item.pp, item.alpha, item.clipped, item.clip, item.raycasts);
+            SDL_RenderSetClipRect(r_, nullptr);
+            drawingDeferred_ = nullptr;
+            continue;
+        }
+        if (next >= overlays.size()) break;
+        DrawNode(overlays[next].second, flip, {0, 0}, {0.5f, 0.5f}, 1.f, true, full, true);
+        ++next;
+    }
+    collectNested_ = false;
     SDL_RenderSetClipRect(r_, nullptr);
     Draw::g_drawCalls = nullptr;
     Draw::g_triangles = nullptr;

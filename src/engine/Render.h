@@ -53,7 +53,20 @@ public:
 private:
     void DrawNode(Node* n, const Affine& parentM, Vec2 parentSize, Vec2 parentPivot, float alpha, bool clipped,
                   SDL_Rect clip, bool raycasts);
+    struct Deferred {
+        int order;
+        Node* node;
+        Affine parentM;
+        Vec2 ps, pp;
+        float alpha;
+        bool clipped;
+        SDL_Rect clip;
+        bool raycasts;
+    };
     SDL_Renderer* r_;
+    std::vector<Deferred> deferred_;  // nested canvases with their own sorting order
+    bool collectNested_ = false;
+    Node* drawingDeferred_ = nullptr;
     std::vector<HitEntry> hits_;
     bool recordHits_ = true;
 };

@@ -403,3 +403,28 @@ TEST_F(EngineTest, RichTextLinksAreColouredUnderlinedAndFoundUnderThePointer) {
     app->Step();
     EXPECT_EQ(t->LinkAt({static_cast<float>(linkX + 20), 1920.f - 130}), "");
 }
+
+TEST_F(EngineTest, NestedCanvasWithItsOwnOrderDrawsOverALaterCanvas) {
+    // Two root canvases: "Ui" (order 0) holds a popup layer with its own order 10; "Hud" (order 5)
+    // covers the same place. The popup shows over the hud; without its own order it would not.
+    Node* ui = MakeCanvas("Ui");
+    Node* layer = Node::Create("PopupLayer", ui);
+    layer->anchorMin = {0, 0};
+    layer->anchorMax = {1, 1};
+    layer->sizeDelta = {0, 0};
+    auto* nested = layer->AddComponent<Canvas>();
+    nested->overrideSorting = true;
+    nested->sortingOrder = 10;
+    Box(layer, "Popup", {100, 100}, {400, 400})->AddComponent<Shape>()->color = Color::Hex("#FF0000");
+    Node* hud = MakeCanvas("Hud");
+    hud->GetComponent<Canvas>()->sortingOrder = 5;
+    Box(hud, "Bar", {0, 200}, {1080, 100})->AddComponent<Shape>()->color = Color::Hex("#0000FF");
+    app->Step();
+    EXPECT_EQ(Pixel(300, 250) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(Pixel(800, 250) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_NEAR(layer->size().x, ui->size().x, 1e-3);  // laid out by its parent, not the screen
+    EXPECT_EQ(EventSystem::Get().Raycast({300, 1920.f - 250}), layer->Find("Popup"));  // hits follow the order
+    nested->overrideSorting = false;
+    app->Step();
+    EXPECT_EQ(Pixel(300, 250) & 0xFFFFFF, 0x0000FFu);
+}
