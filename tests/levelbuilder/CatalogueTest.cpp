@@ -4,6 +4,8 @@
 #include <set>
 
 #include "Catalogue.h"
+#include "Cli.h"
+#include "Raster.h"
 #include "Compose.h"
 #include "Site.h"
 #include "Support.h"
@@ -229,4 +231,52 @@ TEST(Catalogue, ComposedDrawingsAreReproducibleAndCheckTheirRecipes) {
             EXPECT_NE(std::string(e.what()).find(b.expect), std::string::npos) << e.what();
         }
     }
+}
+
+// The commands an author runs by hand, chained: a level, the documents, the archives, the site,
+// the checks and the thumbnail.
+TEST(Catalogue, CommandLineMakesACatalogueEndToEnd) {
+    TempDir tmp;
+    const auto p = [&](const std::string& s) { return (tmp / s).string(); };
+    WriteFileAtomic(tmp / "pic.svg", LevelBuilderTest::SampleSvg());
+    WriteFileAtomic(tmp / "manifest.json", std::string(R"({"categories":["HOMES"],"lists":{"HOMES":["lv1"],"latest":["lv1"]},
+        "banners":[{"n":"banner_home","t":4,"p":"lv1","art":"lv1"}],"game":{"pif":1},"ship":["lv1"]})"));
+    WriteFileAtomic(tmp / "strings" / "locale_en.json", std::string(R"({"OK":"OK"})"));
+    WriteFileAtomic(tmp / "catstrings" / "locale_en.json", std::string(R"({"HOMES":"Homes"})"));
+    struct Step {
+        std::vector<std::string> args;
+        int code;
+    };
+    const Step steps[] = {
+        {{"make", p("pic.svg"), "--id", "lv1", "-o", p("levels"), "--size", "400"}, 0},
+        {{"thumb", p("levels/lv1.pdf"), "-o", p("levels/lv1.jpg")}, 0},
+        {{"catalogue", p("manifest.json"), "-o", p("docs")}, 0},
+        {{"bundle", p("docs"), "-o", p("out/a.bundle")}, 0},
+        {{"bundle", "--strings", p("strings"), p("catstrings"), "-o", p("out/b.bundle")}, 0},
+        {{"site", "--documents", p("docs"), "--levels", p("levels"), "-o", p("site")}, 0},
+        {{"validate", p("site")}, 0},
+        {{"validate", p("levels/lv1.jpg")}, 1},
+        {{"catalogue", p("missing.json"), "-o", p("docs")}, 1},
+        {{"bundle", "-o", p("out/x.bundle")}, 2},
+        {{"frobnicate"}, 2},
+    };
+    for (const auto& s : steps) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int rc = RunCommandLine(s.args);
+        std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(rc, s.code) << s.args[0] << " " << (s.args.size() > 1 ? s.args[1] : "") << "\n" << out << err;
+    }
+    Image thumb = DecodeImageBytes(ReadFileBytes(tmp / "levels/lv1.jpg"), "thumb");
+    EXPECT_EQ(thumb.width, 400);
+    EXPECT_EQ(thumb.height, 400);
+    std::set<std::string> docs;
+    for (auto& [n, b] : ReadBundle(tmp / "out/a.bundle")) docs.insert(n);
+    EXPECT_EQ(docs, (std::set<std::string>{"cc", "tc", "pc", "gc", "HOMES", "latest"}));
+    auto strings = ReadBundle(tmp / "out/b.bundle");
+    ASSERT_EQ(strings.size(), 1u);
+    EXPECT_EQ(Json::parse(std::string(strings[0].second.begin(), strings[0].second.end())),
+              Json::parse(R"({"OK":"OK","HOMES":"Homes"})"));
+    for (const char* f : {"i/gc/gc.ck", "i/gc/gc.dat", "i/lc/HOMES.ck", "i/lc/HOMES.dat", "i/lc/latest.dat", "pdf/lv1/lv1.pdf", "pdf/lv1/lv1.jpg"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "site" / f)) << f;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <cstdio>
 #include <filesystem>
@@ -249,9 +250,19 @@ int CmdValidate(const Args& a) {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
     const unsigned jobs = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(packages.size())));
+    std::atomic<std::size_t> done{0};
+    std::mutex progress;
     for (unsigned t = 0; t < jobs; ++t)
         threads.emplace_back([&] {
-            for (std::size_t i = next++; i < packages.size(); i = next++) found[i] = ValidatePackage(packages[i], {});
+            for (std::size_t i = next++; i < packages.size(); i = next++) {
+                found[i] = ValidatePackage(packages[i], {});
+                std::size_t k = ++done;
+                // Progress on stderr for long runs; the report itself goes to stdout.
+                if (!a.Has("quiet") && packages.size() >= 20 && (k % 25 == 0 || k == packages.size())) {
+                    std::lock_guard<std::mutex> lock(progress);
+                    std::fprintf(stderr, "[validate] %zu/%zu\n", k, packages.size());
+                }
+            }
         });
     for (auto& t : threads) t.join();
     std::size_t bad = 0, problems = 0;
