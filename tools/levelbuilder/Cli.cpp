@@ -86,7 +86,8 @@ namespace {
 const char* kUsage =
     "usage: quorvel-levelbuilder COMMAND ...\n"
     "\n"
-    "  make IMAGE --id ID -o DIR [options]   PNG, JPEG or SVG to a level folder DIR/ID/\n"
+    "  make IMAGE --id ID -o DIR [options]   PNG, JPEG, SVG or a picture recipe (JSON) to the level\n"
+    "                                        folder DIR/ID/ and the package DIR/ID.pdf\n"
     "      --size N          long side in pixels (2048)\n"
     "      --colors N        most palette colours (24)\n"
     "      --line W          width of the line art in pixels (size / 512)\n"
@@ -95,7 +96,6 @@ const char* kUsage =
     "      --max-zones N     most zones (1500)\n"
     "      --photo / --drawing  treat the input as a photo (speckle filter) or a drawing\n"
     "      --quality Q       JPEG quality of the colour and grey pictures (90)\n"
-    "\n"
     "      --emoji-dir DIR   where JSON picture recipes find their emoji\n"
     "      --no-pack         write only the level folder, not DIR/ID.pdf\n"
     "      --pkware          traditional PKWARE encryption instead of AES-256\n"
@@ -112,6 +112,7 @@ const char* kUsage =
     "  build --assets DIR --emoji-dir DIR --out DIR --work DIR [--jobs N] [--quiet]\n"
     "                                        the whole catalogue: levels, archives, site, contact sheet\n"
     "\n"
+    "Exit codes: 0 done, 1 a problem with the input or the result, 2 a wrong command line.\n"
     "Package passwords are the game's settings: QUORVEL_UNZIP_OUTTER_PW and QUORVEL_UNZIP_INNER_PW\n"
     "override the built-in defaults.\n";
 
