@@ -1,7 +1,7 @@
 #include "Raster.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
+#include "engine/services/Image.h"
+
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -169,35 +169,36 @@ Image RasteriseSvg(const std::string& svgText, const LoadOptions& options, const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Raster files through SDL_image
+// Raster files through the engine's codecs (SDL_image)
 
 namespace {
-// SDL_image loads its codecs on first use; do that once, before threads share them.
+// The codecs are loaded once, before threads share them.
 void InitCodecs() {
     static std::once_flag once;
-    std::call_once(once, [] { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); });
+    std::call_once(once, [] { Engine::InitImageCodecs(); });
+}
+
+Engine::Image ToEngine(const Image& image, bool opaque) {
+    Engine::Image e;
+    e.width = image.width;
+    e.height = image.height;
+    e.pixels = image.px;
+    if (opaque)
+        for (std::size_t i = 3; i < e.pixels.size(); i += 4) e.pixels[i] = 255;
+    return e;
 }
 }  // namespace
 
 Image DecodeImageBytes(const std::vector<std::uint8_t>& bytes, const std::string& what) {
     InitCodecs();
     if (bytes.empty()) throw BuildError(what + " is empty");
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* s = rw != nullptr ? IMG_Load_RW(rw, 1) : nullptr;
-    if (s == nullptr) throw BuildError(what + " is not a readable PNG or JPEG image: " + IMG_GetError());
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    if (c == nullptr) throw BuildError(what + ": cannot convert pixels: " + SDL_GetError());
+    std::string error;
+    auto decoded = Engine::DecodeImage(bytes, {}, &error);
+    if (!decoded) throw BuildError(what + " is not a readable PNG or JPEG image: " + error);
     Image out;
-    out.width = c->w;
-    out.height = c->h;
-    out.px.resize(static_cast<std::size_t>(c->w) * c->h * 4);
-    SDL_LockSurface(c);
-    for (int y = 0; y < c->h; ++y)
-        std::memcpy(out.At(0, y), static_cast<const std::uint8_t*>(c->pixels) + static_cast<std::size_t>(y) * c->pitch,
-                    static_cast<std::size_t>(c->w) * 4);
-    SDL_UnlockSurface(c);
-    SDL_FreeSurface(c);
+    out.width = decoded->width;
+    out.height = decoded->height;
+    out.px = std::move(decoded->pixels);
     return out;
 }
 
@@ -387,87 +388,20 @@ Image ResizeCover(const Image& src, int width, int height) {
 // ---------------------------------------------------------------------------------------------
 // Encoding
 
-namespace {
-
-struct MemWriter {
-    std::vector<std::uint8_t>* out;
-};
-
-size_t MemWrite(SDL_RWops* ctx, const void* ptr, size_t size, size_t num) {
-    auto* v = static_cast<std::vector<std::uint8_t>*>(ctx->hidden.unknown.data1);
-    const auto* p = static_cast<const std::uint8_t*>(ptr);
-    v->insert(v->end(), p, p + size * num);
-    return num;
-}
-Sint64 MemSize(SDL_RWops* ctx) { return static_cast<Sint64>(static_cast<std::vector<std::uint8_t>*>(ctx->hidden.unknown.data1)->size()); }
-Sint64 MemSeek(SDL_RWops* ctx, Sint64 offset, int whence) {
-    // Encoders only ask for the current position.
-    if (whence == RW_SEEK_CUR && offset == 0) return MemSize(ctx);
-    return -1;
-}
-size_t MemRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
-int MemClose(SDL_RWops* ctx) {
-    SDL_FreeRW(ctx);
-    return 0;
-}
-
-SDL_RWops* VectorWriter(std::vector<std::uint8_t>* out) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (rw == nullptr) throw BuildError("out of memory");
-    rw->size = MemSize;
-    rw->seek = MemSeek;
-    rw->read = MemRead;
-    rw->write = MemWrite;
-    rw->close = MemClose;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = out;
-    return rw;
-}
-
-SDL_Surface* RgbSurface(const Image& image) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 24, SDL_PIXELFORMAT_RGB24);
-    if (s == nullptr) throw BuildError(std::string("cannot make a surface: ") + SDL_GetError());
-    SDL_LockSurface(s);
-    for (int y = 0; y < image.height; ++y) {
-        auto* row = static_cast<std::uint8_t*>(s->pixels) + static_cast<std::size_t>(y) * s->pitch;
-        const std::uint8_t* p = image.At(0, y);
-        for (int x = 0; x < image.width; ++x, p += 4) {
-            row[x * 3] = p[0];
-            row[x * 3 + 1] = p[1];
-            row[x * 3 + 2] = p[2];
-        }
-    }
-    SDL_UnlockSurface(s);
-    return s;
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> EncodePng(const Image& image, bool withAlpha) {
     InitCodecs();
-    SDL_Surface* s;
-    if (withAlpha) {
-        s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.px.data()), image.width,
-                                               image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
-        if (s == nullptr) throw BuildError(std::string("cannot make a surface: ") + SDL_GetError());
-    } else {
-        s = RgbSurface(image);
-    }
-    std::vector<std::uint8_t> out;
-    int rc = IMG_SavePNG_RW(s, VectorWriter(&out), 1);
-    SDL_FreeSurface(s);
-    if (rc != 0) throw BuildError(std::string("cannot encode PNG: ") + IMG_GetError());
-    return out;
+    std::string error;
+    auto bytes = Engine::EncodePng(ToEngine(image, !withAlpha), &error);
+    if (!bytes) throw BuildError("cannot encode PNG: " + error);
+    return std::move(*bytes);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {
     InitCodecs();
-    SDL_Surface* s = RgbSurface(image);
-    std::vector<std::uint8_t> out;
-    int rc = IMG_SaveJPG_RW(s, VectorWriter(&out), 1, quality);
-    SDL_FreeSurface(s);
-    if (rc != 0) throw BuildError(std::string("cannot encode JPEG: ") + IMG_GetError());
-    return out;
+    std::string error;
+    auto bytes = Engine::EncodeJpeg(ToEngine(image, true), quality, &error);
+    if (!bytes) throw BuildError("cannot encode JPEG: " + error);
+    return std::move(*bytes);
 }
 
 }  // namespace Quorvel::LevelBuilder
