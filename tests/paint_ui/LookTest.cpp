@@ -3,6 +3,7 @@
 #include "paint_ui/PaintScreenKit.h"
 
 #include "paint/model/PaintProgress.h"
+#include "ui/popup/UIOptions.h"
 
 using namespace QuorvelTest;
 using namespace Quorvel;
@@ -75,6 +76,8 @@ TEST_F(PaintScreenTest, WindowsEnterWithTheirAnimations) {
         std::string tag = s.name;
         auto* f = Module::PrefabModule::Instance();
         Engine::Node* pop = ctrl->popCanvas;
+        // As the scene controller sets it: tablets match the height.
+        pop->GetComponent<Engine::CanvasScaler>()->matchWidthOrHeight = s.w > 1100 ? 1.f : 0.f;
         struct Win {
             const char* name;
             std::function<Engine::Node*()> open;
@@ -85,6 +88,12 @@ TEST_F(PaintScreenTest, WindowsEnterWithTheirAnimations) {
             {"first", [&] { return f->PopFirstLevelNotify(pop)->node(); }},
             {"notice", [&] { return f->PopNotifyWithTexture(pop, "v01868", UI::NotifyType::Finish)->node(); }},
             {"gdpr", [&] { return f->PopGDPRWarning(pop); }},
+            {"options", [&] { return f->PopOptionWindow(pop)->node(); }},
+            {"rate", [&] {
+                 auto* w = f->PopRateDialog(pop);
+                 dynamic_cast<UI::UIRateDialog*>(w)->OnStar(4);
+                 return w->node();
+             }},
         };
         for (const Win& w : wins) {
             Engine::Node* n = w.open();

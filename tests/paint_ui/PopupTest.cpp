@@ -6,6 +6,7 @@
 #include "engine/services/Image.h"
 #include "ui/popup/PanelInterfaces.h"
 #include "ui/popup/PrefabModule.h"
+#include "ui/popup/UIOptions.h"
 
 using namespace QuorvelTest;
 using namespace Quorvel;
@@ -297,4 +298,67 @@ TEST_F(WindowTest, PictureNoticeShowsThePanelOfItsKind) {
     ASSERT_EQ(enter.size(), 1u);
     EXPECT_EQ(enter[0].text, std::vector<std::string>{"v01900"});
     EXPECT_EQ(enter[0].ints, std::vector<std::int32_t>{1});
+}
+
+TEST_F(WindowTest, OptionsShowTheSwitchesAndTheThemeAndToggleThem) {
+    auto* gm = Module::GameModule::Instance();
+    gm->enableSound = gm->enbaleVibrate = gm->fillAnim = true;
+    auto* w = dynamic_cast<UI::UIOptionWindow*>(F()->PopOptionWindow(canvas));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->soundOn->activeSelf());
+    EXPECT_FALSE(w->soundOff->activeSelf());
+    EXPECT_TRUE(w->vibrationOn->activeSelf());
+    EXPECT_TRUE(w->fillAnimOn->activeSelf());
+    EXPECT_EQ(w->highlightSelector->curIndex, 2);
+    EXPECT_EQ(w->verText->text(), std::string("Version: ") + QUORVEL_VERSION);
+    app->StepSeconds(0.3f, 0.05f);
+    ASSERT_TRUE(app->Tap(w->soundBtn->node()->Path()));
+    EXPECT_FALSE(gm->enableSound);
+    EXPECT_TRUE(w->soundOff->activeSelf());
+    EXPECT_EQ(Engine::Services::Get().Prefs().GetInt("sound", -1), 0);
+    ASSERT_TRUE(app->Tap(w->soundBtn->node()->Path()));
+    EXPECT_TRUE(gm->enableSound);
+    EXPECT_EQ(Engine::Services::Get().Prefs().GetInt("sound", -1), 1);
+    ASSERT_TRUE(app->Tap(w->fillAnimBtn->node()->Path()));
+    EXPECT_FALSE(gm->fillAnim);
+    EXPECT_EQ(Engine::Services::Get().Prefs().GetInt("fill", -1), 0);
+    ASSERT_TRUE(app->Tap(w->highlightSelector->childs[3]->node()->Path()));
+    EXPECT_EQ(gm->highlight, 3);
+    ASSERT_EQ(PostedNamed("HighlightTheme").size(), 1u);
+}
+
+TEST_F(WindowTest, ClearingTheCacheAsksFirstAndClosingStopsIt) {
+    std::filesystem::create_directories(dir / "data/cache/l");
+    std::ofstream(dir / "data/cache/l/v1.pdf") << "x";
+    auto* w = dynamic_cast<UI::UIOptionWindow*>(F()->PopOptionWindow(canvas));
+    ASSERT_NE(w, nullptr);
+    w->OnClearBtn();
+    auto* confirm = w->node()->GetComponentInChildren<UI::UIConfirmWarning>();
+    ASSERT_NE(confirm, nullptr) << "asked over the options window";
+    confirm->OnConfirm();
+    EXPECT_TRUE(w->progressMask->activeSelf());
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/cache/l/v1.pdf"));
+    app->StepSeconds(0.6f, 0.05f);
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/cache"));
+    EXPECT_FALSE(w->progressMask->activeSelf());
+}
+
+TEST_F(WindowTest, RatingNeedsAStarAndShowsExactlyTheChosenOnes) {
+    auto* w = dynamic_cast<UI::UIRateDialog*>(F()->PopRateDialog(canvas));
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->starBtns.size(), 5u);
+    EXPECT_EQ(Engine::Services::Get().Prefs().GetInt("rate", -1), 0) << "marked as shown";
+    EXPECT_FALSE(w->submitBtn->interactable);
+    EXPECT_EQ(w->firstText->text(), Module::LocaleModule::Instance()->GetLocale("RATE_TITLE"));
+    app->StepSeconds(0.3f, 0.05f);
+    ASSERT_TRUE(app->Tap(w->starBtns[3]->node()->Path()));
+    ASSERT_TRUE(app->Tap(w->starBtns[1]->node()->Path()));
+    EXPECT_EQ(w->rate, 2);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(w->starBtns[static_cast<std::size_t>(i)]->selectImage->activeSelf(), i < 2) << i;
+    EXPECT_TRUE(w->submitBtn->interactable);
+    EXPECT_EQ(w->descText->text(), Module::LocaleModule::Instance()->GetLocale("RATE_DISLIKE_DESC"));
+    EXPECT_EQ(w->firstText->text(), "");
+    w->OnStar(5);
+    EXPECT_EQ(w->descText->text(), Module::LocaleModule::Instance()->GetLocale("RATE_LOVE_DESC"));
+    EXPECT_TRUE(w->emojiImage->node()->activeSelf());
 }

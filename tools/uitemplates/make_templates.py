@@ -393,6 +393,109 @@ def winfx():
                                              "confettiTop": 1.0, "confettiSize": 0.03, "gravity": 1.1}])
 
 
+THEMES = ["#00AE71FF", "#646464FF", "#7096CEFF", "#DD577FFF", "#FFA600FF"]  # each theme's first colour
+
+
+def toggle(name, y, ic, key):
+    track = lambda n, on: node(n, rect((1, 0.5), pivot=(1, 0.5), pos=(-40, 0), size=(104, 60)),
+                               [shape(ACCENT if on else TRACK, ROUNDED, -1, raycast=False)],
+                               [node("Knob", rect((1 if on else 0, 0.5), pivot=(0.5, 0.5), pos=(-30 if on else 30, 0),
+                                                  size=(48, 48)),
+                                     [shape(WHITE, CIRCLE, shadow=True, blur=8, offset=(0, -2), raycast=False)])],
+                               active=on)
+    return node(name, rect((0, 1), (1, 1), (0.5, 1), (0, y), (-80, 112)), [shape("#F6F7FBFF", ROUNDED, 28), button(0.98)], [
+        node("Icon", rect((0, 0.5), pivot=(0, 0.5), pos=(36, 0), size=(52, 52)), [icon(ic, ACCENT)]),
+        node("Label", rect((0, 0), (1, 1), (0, 0.5), (112, 0), (-260, 0)),
+             text(size=34, color=INK, align=MIDDLE_LEFT, key=key)),
+        track("On", True), track("Off", False),
+    ])
+
+
+def link_row(name, y, ic, key):
+    return node(name, rect((0, 1), (1, 1), (0.5, 1), (0, y), (-80, 96)), [shape("#FFFFFF00", ROUNDED, 24), button(0.98)], [
+        node("Icon", rect((0, 0.5), pivot=(0, 0.5), pos=(36, 0), size=(48, 48)), [icon(ic, INK2)]),
+        node("Label", rect((0, 0), (1, 1), (0, 0.5), (112, 0), (-200, 0)),
+             text(size=32, color=INK, align=MIDDLE_LEFT, key=key)),
+        node("Chevron", rect((1, 0.5), pivot=(1, 0.5), pos=(-28, 0), size=(40, 40)), [icon("chevron", INK2)]),
+    ])
+
+
+def option_window():
+    cells = []
+    for i, colour in enumerate(THEMES):
+        cells.append(node("Theme%d" % i, rect((0.5, 0.5), pivot=(0.5, 0.5), pos=(-320 + 160 * i, 0), size=(112, 112)),
+                          [shape(colour, CIRCLE), button(0.92),
+                           {"type": "UIMultiSelectorCell", "btn": "", "checkMark": "Check", "index": i,
+                            "owner": "Card/Highlight/Themes"}],
+                          [node("Check", rect(size=(56, 56)), [icon("check", WHITE)], active=False)]))
+    # Cell references are relative to the window's root.
+    for c in cells:
+        c["components"][2]["btn"] = "Card/Highlight/Themes/" + c["name"]
+        c["components"][2]["checkMark"] = "Card/Highlight/Themes/" + c["name"] + "/Check"
+    highlight = node("Highlight", rect((0, 1), (1, 1), (0.5, 1), (0, -540), (-80, 220)), None, [
+        node("Label", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (-72, 56)),
+             text(size=32, color=INK2, align=MIDDLE_LEFT, key="HIGHLIGHT")),
+        node("Themes", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(800, 128)),
+             [{"type": "UIHighlightSelector", "childs": ["Card/Highlight/Themes/" + c["name"] for c in cells]}], cells),
+    ])
+    rows = [
+        link_row("RateBtn", -780, "star_outline", "RATE_US"),
+        link_row("FeedbackBtn", -880, "mail", "FEEDBACK"),
+        link_row("ClearBtn", -980, "trash", "BTN_CLEAR_CACHE"),
+        link_row("TermBtn", -1080, "document", "TERMS_OF_SERVICE"),
+        link_row("PolicyBtn", -1180, "shield", "PRIVACY_POLICY"),
+    ]
+    refs = {"type": "UIOptionWindow", "closeBtn": "Card/CloseBtn",
+            "soundBtn": "Card/Sound", "soundOn": "Card/Sound/On", "soundOff": "Card/Sound/Off",
+            "vibrationBtn": "Card/Vibration", "vibrationOn": "Card/Vibration/On", "vibrationOff": "Card/Vibration/Off",
+            "fillAnimBtn": "Card/FillAnim", "fillAnimOn": "Card/FillAnim/On", "fillAnimOff": "Card/FillAnim/Off",
+            "rateBtn": "Card/RateBtn", "clearBtn": "Card/ClearBtn", "termBtn": "Card/TermBtn",
+            "policyBtn": "Card/PolicyBtn", "feedbackBtn": "Card/FeedbackBtn",
+            "highlightSelector": "Card/Highlight/Themes", "verText": "Card/Version", "progressMask": "Card/ProgressMask"}
+    return popup("OptionWindow", refs, card("Card", (920, 1400), [
+        close_button(),
+        node("Title", rect((0, 1), (1, 1), (0.5, 1), (0, -48), (-96, 72)),
+             text(size=50, bold=True, align=MIDDLE_LEFT, key="OPTIONS")),
+        toggle("Sound", -160, "sound", "SOUND"),
+        toggle("Vibration", -288, "vibration", "VIBRATION"),
+        toggle("FillAnim", -416, "palette", "FILL_ANIMATION"),
+        highlight,
+    ] + rows + [
+        node("Version", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 40), size=(600, 44)), text("Version", 26, INK2)),
+        node("ProgressMask", full(), [shape("#FFFFFFCC", ROUNDED, 48)], [
+            node("Spinner", rect(size=(96, 96)), [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 10,
+                                                   "startAngle": 90, "sweep": 270, "roundCaps": True,
+                                                   "raycastTarget": False}, {"type": "UIRotation"}])], active=False),
+    ]))
+
+
+def rate_dialog():
+    stars = []
+    for i in range(5):
+        n = "Star%d" % (i + 1)
+        stars.append(node(n, rect(pos=(-240 + 120 * i, 0), size=(104, 104)),
+                          [shape("#FFFFFF00", CIRCLE), button(0.9),
+                           {"type": "UISelectable", "selectImage": "Card/Stars/%s/On" % n,
+                            "unselectImage": "Card/Stars/%s/Off" % n}],
+                          [node("On", full(), [icon("star", "#FFC43DFF")], active=False),
+                           node("Off", full(), [icon("star_outline", "#C9CCD8FF")])]))
+    return popup("RateDialog", {"type": "UIRateDialog", "closeBtn": "Card/CloseBtn",
+                                "starBtns": ["Card/Stars/Star%d" % (i + 1) for i in range(5)],
+                                "submitBtn": "Card/SubmitBtn", "descText": "Card/Desc", "firstText": "Card/First",
+                                "emojiImage": "Card/Emoji"},
+                 card("Card", (860, 820), [
+                     close_button(),
+                     node("Emoji", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -64), size=(200, 200)),
+                          [{"type": "Image", "preserveAspect": True, "raycastTarget": False}], active=False),
+                     node("First", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -96), size=(740, 140)),
+                          text(size=44, bold=True)),
+                     node("Stars", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -300), size=(640, 120)), None, stars),
+                     node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -440), size=(740, 110)),
+                          text(size=32, color=INK2)),
+                     pill_button("SubmitBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 56), size=(560, 112)), "SUBMIT"),
+                 ]))
+
+
 def write(name, tree):
     path = os.path.join(OUT, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
@@ -411,3 +514,5 @@ if __name__ == "__main__":
     write("GDPRWarning", gdpr_warning())
     write("NotifyWithTexture", notify_with_texture())
     write("WinFx", winfx())
+    write("OptionWindow", option_window())
+    write("RateDialog", rate_dialog())

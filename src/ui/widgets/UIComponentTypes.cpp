@@ -3,6 +3,7 @@
 #include "engine/Template.h"
 #include "ui/locale/UILocale.h"
 #include "ui/popup/UINotices.h"
+#include "ui/popup/UIOptions.h"
 #include "ui/popup/UIPopupWindow.h"
 #include "ui/widgets/UIFrameAnimation.h"
 #include "ui/widgets/UIMultiSelector.h"
@@ -44,6 +45,7 @@ void RegisterUIComponentTypes() {
         Reg<UINotifyWithTexture>("UINotifyWithTexture");
         RegisterLocaleComponents();
         RegisterSelectorComponentTypes();
+        RegisterOptionComponentTypes();
     });
 }
 

@@ -137,6 +137,16 @@ std::vector<IconPrim> Gear() {
     return out;
 }
 
+std::vector<Vec2> Star(Vec2 c, float outer, float inner) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i < 10; ++i) {
+        float a = (-90.f + 36.f * i) * kPi / 180.f;
+        float r = i % 2 ? inner : outer;
+        pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    return pts;
+}
+
 std::map<std::string, std::vector<IconPrim>> BuildIcons() {
     std::map<std::string, std::vector<IconPrim>> m;
     m["back"] = {Stroke({{15, 5}, {8, 12}, {15, 19}}, 2.6f)};
@@ -178,6 +188,24 @@ std::map<std::string, std::vector<IconPrim>> BuildIcons() {
     m["alert"] = {Stroke({{12, 6.5f}, {12, 13.2f}}, 2.8f), Circle({12, 17.6f}, 1.7f)};
     m["sparkle"] = {Fill({{12, 2.5f}, {13.7f, 10.3f}, {21.5f, 12}, {13.7f, 13.7f}, {12, 21.5f}, {10.3f, 13.7f},
                           {2.5f, 12}, {10.3f, 10.3f}})};
+    // Drawn as a fan from its centre, which covers a star exactly.
+    m["star"] = {Fill(Star({12, 12.6f}, 10.2f, 4.4f))};
+    m["star_outline"] = {Stroke(Star({12, 12.6f}, 9.2f, 4.2f), 1.9f, true)};
+    m["chevron"] = {Stroke({{9, 5}, {16, 12}, {9, 19}}, 2.4f)};
+    m["sound"] = {Fill({{4, 9}, {8, 9}, {13, 4.5f}, {13, 19.5f}, {8, 15}, {4, 15}}), Arc({13, 12}, 4.6f, 2, 45, 90),
+                  Arc({13, 12}, 8.2f, 2, 45, 90)};
+    m["vibration"] = {Stroke({{8.5f, 3.5f}, {15.5f, 3.5f}, {15.5f, 20.5f}, {8.5f, 20.5f}}, 2.2f, true),
+                      Stroke({{4, 8}, {4, 16}}, 2), Stroke({{20, 8}, {20, 16}}, 2)};
+    m["palette"] = {Arc({12, 12}, 8, 2.2f, 90, 360), Circle({8.5f, 9.5f}, 1.5f), Circle({12, 7.5f}, 1.5f),
+                    Circle({15.5f, 9.5f}, 1.5f), Circle({15.5f, 14.5f}, 1.6f)};
+    m["mail"] = {Stroke({{4, 6.5f}, {20, 6.5f}, {20, 17.5f}, {4, 17.5f}}, 2, true),
+                 Stroke({{4.5f, 7}, {12, 13}, {19.5f, 7}}, 2)};
+    m["trash"] = {Stroke({{6.5f, 7.5f}, {7.7f, 20}, {16.3f, 20}, {17.5f, 7.5f}}, 2.1f),
+                  Stroke({{4.5f, 6.5f}, {19.5f, 6.5f}}, 2.1f), Stroke({{9.5f, 6}, {10, 3.8f}, {14, 3.8f}, {14.5f, 6}}, 2)};
+    m["document"] = {Stroke({{6, 3.5f}, {14, 3.5f}, {18, 7.5f}, {18, 20.5f}, {6, 20.5f}}, 2, true),
+                     Stroke({{9, 11}, {15, 11}}, 1.8f), Stroke({{9, 15}, {15, 15}}, 1.8f)};
+    m["shield"] = {Stroke({{12, 3.2f}, {19, 6}, {18.2f, 13}, {12, 20.6f}, {5.8f, 13}, {5, 6}}, 2.1f, true),
+                   Stroke({{8.8f, 12}, {11.2f, 14.4f}, {15.4f, 9.6f}}, 2)};
     m["home"] = {Stroke({{4, 11}, {12, 4}, {20, 11}}, 2.2f), Stroke({{6.5f, 9.5f}, {6.5f, 19.5f}, {17.5f, 19.5f}, {17.5f, 9.5f}}, 2.2f)};
     return m;
 }
