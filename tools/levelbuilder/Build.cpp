@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Catalogue.h"
+#include "PipelineHash.h"
 #include "Compose.h"
 #include "Level.h"
 #include "Package.h"
@@ -40,13 +41,10 @@ std::string Hex64(std::uint64_t v) {
     return buf;
 }
 
-// Anything that changes the tool changes every level.
-std::uint64_t ToolHash() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return 0;
-    auto bytes = ReadFileBytes(exe);
-    return Fnv(bytes.data(), bytes.size());
+// The code that makes a level (see HashSources.cmake) and the art's source package key the cache.
+std::uint64_t PipelineKey(const Json& source) {
+    std::string text = std::string(QUORVEL_PIPELINE_HASH) + source.dump();
+    return Fnv(text.data(), text.size());
 }
 
 struct ArtPicture {
@@ -113,12 +111,12 @@ MakeOptions OptionsFor(const Json& recipe, const fs::path& emojiDir) {
     return o;
 }
 
-LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const fs::path& emojiDir, std::uint64_t toolHash) {
+LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const fs::path& emojiDir, std::uint64_t pipelineKey) {
     LevelResult r;
     r.id = pic.id;
     auto t0 = std::chrono::steady_clock::now();
     const std::string text = pic.recipe.dump();
-    const std::string key = Hex64(Fnv(text.data(), text.size(), toolHash));
+    const std::string key = Hex64(Fnv(text.data(), text.size(), pipelineKey));
     std::error_code ec;
     // Reuse a level whose recipe and tool are unchanged.
     if (fs::is_regular_file(paths.Stats(pic.id), ec) && fs::is_regular_file(paths.Package(pic.id), ec) &&
@@ -221,13 +219,13 @@ void BuildCatalogue(const BuildOptions& opt) {
     }
 
     const int jobs = opt.jobs > 0 ? opt.jobs : std::max(1u, std::thread::hardware_concurrency());
-    const std::uint64_t toolHash = ToolHash();
+    const std::uint64_t pipelineKey = PipelineKey(art.source);
     std::vector<LevelResult> results(art.pictures.size());
     std::mutex printMutex;
     std::atomic<int> done{0};
     if (!opt.quiet) std::printf("[build] %zu pictures on %d thread(s)\n", art.pictures.size(), jobs);
     Parallel(art.pictures.size(), jobs, [&](std::size_t i) {
-        results[i] = BuildLevel(art.pictures[i], paths, opt.emojiDir, toolHash);
+        results[i] = BuildLevel(art.pictures[i], paths, opt.emojiDir, pipelineKey);
         int k = ++done;
         if (opt.quiet && results[i].ok) return;
         std::lock_guard<std::mutex> lock(printMutex);
