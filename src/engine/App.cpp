@@ -217,6 +217,12 @@ void App::Frame(float dt, double start) {
     Time::Advance(dt);
     EventSystem::Get().BeginFrame();
     PumpEvents();
+    // Screens are laid out before anything reads their sizes this frame.
+    if (renderer_) {
+        Vec2 out = screenSize();
+        for (auto& r : Scene::Roots())
+            if (auto* c = r->GetComponent<Canvas>(); c && c->enabled() && !r->IsDestroyed()) c->Layout(out);
+    }
     DeliverSynthetic();
     RunPollers();
     float udt = Time::unscaledDeltaTime();

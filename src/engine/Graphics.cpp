@@ -28,7 +28,9 @@ void Canvas::Layout(Vec2 screen) {
     n->anchoredPosition = screen * 0.5f;
 }
 
-void Canvas::OnEnable() {
+void Canvas::OnEnable() { LayoutNow(); }
+
+void Canvas::LayoutNow() {
     if (auto* r = Renderer::Current()) Layout(r->outputSize());
 }
 
@@ -41,9 +43,10 @@ void Canvas::Fields(FieldMap& f) {
 float CanvasScaler::ScaleFor(Vec2 screen) const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return 1;
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
-    float lw = std::log2(screen.x / referenceResolution.x);
-    float lh = std::log2(screen.y / referenceResolution.y);
-    return std::exp2(Lerp(lw, lh, Clamp01(matchWidthOrHeight)));
+    float rw = screen.x / referenceResolution.x, rh = screen.y / referenceResolution.y;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(rw, rh);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(rw, rh);
+    return std::exp2(Lerp(std::log2(rw), std::log2(rh), Clamp01(matchWidthOrHeight)));
 }
 
 void CanvasScaler::OnEnable() {
@@ -52,6 +55,7 @@ void CanvasScaler::OnEnable() {
 
 void CanvasScaler::Fields(FieldMap& f) {
     f.Enum("scaleMode", scaleMode);
+    f.Enum("screenMatchMode", screenMatchMode);
     f.Vec2Field("referenceResolution", referenceResolution);
     f.Float("matchWidthOrHeight", matchWidthOrHeight);
 }

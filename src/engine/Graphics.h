@@ -40,6 +40,7 @@ public:
     void Layout(Vec2 screenPixels);
     // Lays out at once over the current output, so code building a screen sees real sizes.
     void OnEnable() override;
+    void LayoutNow();
     void Fields(FieldMap& f) override;
 
 private:
@@ -49,7 +50,12 @@ private:
 class CanvasScaler : public Component {
 public:
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+    // MatchWidthOrHeight: blend of the two ratios (matchWidthOrHeight). Expand: the whole reference
+    // canvas fits and the design canvas grows along the longer side (a tablet gets a wider canvas
+    // of the full 1920 height). Shrink: the reference canvas covers the screen.
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand, Shrink };
     ScaleMode scaleMode = ScaleMode::ScaleWithScreenSize;
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;  // 0: match width, 1: match height (blended in log space)
     float ScaleFor(Vec2 screenPixels) const;

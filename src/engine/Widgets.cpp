@@ -352,6 +352,7 @@ void RecycledScroller::ReloadData(float normalizedPosition) {
         pos += sizes_[i] + (i + 1 < n ? spacing : 0);
     }
     contentLength_ = pos + paddingEnd;
+    reloadViewSize_ = scroll_->viewBounds().size();
     Layout();
     scroll_->StopMovement();
     SetScrollPosition(Clamp01(normalizedPosition) * ScrollSize());
@@ -446,6 +447,7 @@ void RecycledScroller::UpdateVisible(bool force) {
     if (!force && pos == lastPos_ && viewLen == lastViewLen_) return;
     lastPos_ = pos;
     lastViewLen_ = viewLen;
+    lastNorm_ = NormalizedScrollPosition();
     inUpdate_ = true;
     int n = NumberOfCells();
     int first = 0, last = -1;
@@ -487,7 +489,17 @@ void RecycledScroller::UpdateVisible(bool force) {
     if (scrollerScrolled) scrollerScrolled(*this, scroll_->normalizedPosition(), pos);
 }
 
-void RecycledScroller::LateUpdate(float) { UpdateVisible(false); }
+void RecycledScroller::LateUpdate(float) {
+    // A new view size (rotation, window resize, first layout) may change the cell sizes the data
+    // source gives: reload where the list was.
+    Vec2 vs = scroll_ ? scroll_->viewBounds().size() : Vec2{};
+    if (Delegate && reloadViewSize_.x >= 0 && (std::fabs(vs.x - reloadViewSize_.x) > 0.5f || std::fabs(vs.y - reloadViewSize_.y) > 0.5f) &&
+        !tween_.IsPlaying() && !(scroll_ && scroll_->dragging())) {
+        ReloadData(lastNorm_);
+        return;
+    }
+    UpdateVisible(false);
+}
 
 void RecycledScroller::JumpToDataIndex(int i, float scrollerOffset, float cellOffset, bool useSpacing, Ease ease,
                                        float duration, std::function<void()> done) {

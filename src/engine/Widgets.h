@@ -181,6 +181,8 @@ private:
     int first_ = -1, last_ = -1;
     float lastPos_ = -1;
     float lastViewLen_ = -1;
+    Vec2 reloadViewSize_{-1, -1};  // view size at the last ReloadData
+    float lastNorm_ = 0;           // normalised position at the last visible update
     bool inUpdate_ = false;
     int created_ = 0;
     Tween tween_;

@@ -287,3 +287,29 @@ TEST_F(InputTest, ANodeDestroyedWhilePressedOrDraggedIsForgotten) {
     EXPECT_EQ(clicks, 0);
     EXPECT_FALSE(es.IsPointerDown(0));
 }
+
+TEST_F(InputTest, AListReloadsWhenItsViewChangesSize) {
+    canvas->GetComponent<CanvasScaler>()->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
+    Node* view = Node::Create("Pager", canvas);
+    view->anchorMin = {0, 0};
+    view->anchorMax = {1, 1};
+    view->sizeDelta = {0, 0};
+    auto* list = view->AddComponent<RecycledScroller>();
+    list->orientation = RecycledScroller::Orientation::Horizontal;
+    struct Pages : CountingSource {
+        float GetCellViewSize(RecycledScroller& s, int) override { return s.ScrollRectSize(); }
+    } src;
+    src.count = 5;
+    src.cell = RowTemplate();
+    list->Delegate = &src;
+    app->Step();
+    list->ReloadData(0);
+    list->JumpToDataIndex(2);
+    app->Step();
+    EXPECT_NEAR(list->GetCellViewAtDataIndex(2)->node()->size().x, 1080, 0.5);
+    app->Resize(1536, 2048);  // a tablet: the design canvas is 1440 wide
+    app->StepFrames(2);
+    ASSERT_NE(list->GetCellViewAtDataIndex(2), nullptr);
+    EXPECT_NEAR(list->GetCellViewAtDataIndex(2)->node()->size().x, 1440, 0.5);
+    EXPECT_NEAR(list->ScrollPosition(), 2 * 1440, 1);  // still on the same page
+}

@@ -134,6 +134,14 @@ TEST_F(EngineTest, CanvasScalerMatchesWidthOrHeight) {
     EXPECT_FLOAT_EQ(scaler->ScaleFor({1536, 2048}), 1536.f / 1080.f);
     scaler->matchWidthOrHeight = 1;
     EXPECT_FLOAT_EQ(scaler->ScaleFor({1536, 2048}), 2048.f / 1920.f);
+    // Expand: the whole 1080 x 1920 canvas fits; a tablet gets a wider design canvas, a tall phone
+    // a taller one.
+    scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
+    EXPECT_FLOAT_EQ(scaler->ScaleFor({1536, 2048}), 2048.f / 1920.f);
+    EXPECT_FLOAT_EQ(scaler->ScaleFor({1080, 2400}), 1.f);
+    scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::Shrink;
+    EXPECT_FLOAT_EQ(scaler->ScaleFor({1536, 2048}), 1536.f / 1080.f);
+    scaler->screenMatchMode = CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
     app->Step();
     // The canvas covers the screen in design units.
     EXPECT_NEAR(c->size().y, 1920, 0.01);

@@ -40,10 +40,11 @@ TEST_P(ShowcaseTest, FlingSwipeAndPopup) {
 
     // Swipe the banners to the left: the pager turns to page 1.
     EXPECT_EQ(Showcase::CurrentPage(s), 0);
-    app->Drag(Vec2{900, 680}, Vec2{300, 690}, 0.25f);
+    float w = app->screenSize().x / app->designScale();
+    app->Drag(Vec2{w - 180, 680}, Vec2{w - 780, 690}, 0.25f);
     app->StepSeconds(0.5f);
     EXPECT_EQ(Showcase::CurrentPage(s), 1);
-    EXPECT_NEAR(s.pager->ScrollPosition(), 1080, 0.5);
+    EXPECT_NEAR(s.pager->ScrollPosition(), s.pager->ScrollRectSize(), 0.5);
     ASSERT_TRUE(app->Screenshot(Name("scrolled")));
 
     // Popup halfway through its 0.2 s entrance.
@@ -58,7 +59,7 @@ TEST_P(ShowcaseTest, FlingSwipeAndPopup) {
     ASSERT_TRUE(app->Screenshot(Name("popup")));
     // The backdrop keeps taps from the list below; "Not now" closes the popup.
     int before = s.list->activeCellViews().front()->dataIndex;
-    app->Tap(Vec2{540, h - 400});
+    app->Tap(Vec2{w / 2, h - 400});
     EXPECT_EQ(s.list->activeCellViews().front()->dataIndex, before);
     ASSERT_TRUE(app->Tap("Canvas/Popups/CompleteDialog/Container/Close"));
     app->StepSeconds(0.3f);

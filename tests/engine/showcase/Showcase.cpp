@@ -180,7 +180,7 @@ public:
     std::vector<std::unique_ptr<Node, void (*)(Node*)>> keep;
     Node* prefab = nullptr;
     int GetNumberOfCells(RecycledScroller&) override { return 5; }
-    float GetCellViewSize(RecycledScroller&, int) override { return 1080; }
+    float GetCellViewSize(RecycledScroller& s, int) override { return s.ScrollRectSize(); }  // a page a screen wide
     RecycledCellView* GetCellView(RecycledScroller& s, int i, int) override {
         auto* v = s.GetCellView(prefab);
         Node* n = v->node();
@@ -198,7 +198,7 @@ public:
     std::vector<Shape*> dots;
     void LateUpdate(float) override {
         if (!pager || dots.empty()) return;
-        float pos = pager->ScrollPosition() / 1080.f;
+        float pos = pager->ScrollPosition() / std::max(1.f, pager->ScrollRectSize());
         for (std::size_t i = 0; i < dots.size(); ++i) {
             float k = std::max(0.f, 1.f - std::fabs(pos - static_cast<float>(i)));
             dots[i]->node()->sizeDelta.x = 16 + 24 * k;
@@ -259,7 +259,8 @@ Scene Build(int rows) {
     world->AddComponent<Camera>()->backgroundColor = kBackground;
     Node* canvas = Node::Create("Canvas");
     canvas->AddComponent<Canvas>();
-    canvas->AddComponent<CanvasScaler>();
+    canvas->AddComponent<CanvasScaler>()->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
+    canvas->GetComponent<Canvas>()->LayoutNow();
     s.canvas = canvas;
 
     // Header.
@@ -458,7 +459,7 @@ Node* ShowPopup(Scene& s, float interval) {
 }
 
 int CurrentPage(const Scene& s) {
-    return static_cast<int>(std::lround(s.pager->ScrollPosition() / 1080.f));
+    return static_cast<int>(std::lround(s.pager->ScrollPosition() / std::max(1.f, s.pager->ScrollRectSize())));
 }
 
 }  // namespace Showcase
