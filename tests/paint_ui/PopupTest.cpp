@@ -148,6 +148,7 @@ TEST_F(WindowTest, HideForceDuringTheExitDestroysAtOnceAndHidingTwiceDestroysOnc
 
     UIPopupWindow* w2 = Spawn("ScaleWindow");
     Engine::Ref<Engine::Node> root2(w2->node());
+    const std::string hideId = w2->HideTweenId();
     w2->Show();
     app->StepSeconds(0.25f, 0.05f);
     w2->Hide();
@@ -155,7 +156,7 @@ TEST_F(WindowTest, HideForceDuringTheExitDestroysAtOnceAndHidingTwiceDestroysOnc
     w2->Hide();
     app->StepSeconds(0.3f, 0.05f);
     EXPECT_TRUE(Gone(root2));
-    EXPECT_FALSE(Engine::Tweens::IsTweening(w2->HideTweenId()));
+    EXPECT_FALSE(Engine::Tweens::IsTweening(hideId));
 }
 
 TEST_F(WindowTest, HideOfAnInactiveWindowOnlyRunsItsHook) {
