@@ -436,3 +436,41 @@ TEST_F(EngineTest, NestedCanvasWithItsOwnOrderDrawsOverALaterCanvas) {
     app->Step();
     EXPECT_EQ(Pixel(300, 250) & 0xFFFFFF, 0x0000FFu);
 }
+
+// Thumbnails: a subtree drawn into a texture on demand, fitted to it or seen through a camera.
+TEST_F(EngineTest, RenderASubtreeIntoATextureOnDemand) {
+    Node* world = Node::Create("World");
+    Node* pic = Node::Create("Picture", world);
+    pic->sizeDelta = {400, 200};
+    auto* bg = pic->AddComponent<Shape>();
+    bg->color = Color::Hex("#00FF00");
+    Node* left = Node::Create("Left", pic);
+    left->anchorMin = {0, 0};
+    left->anchorMax = {0.5f, 1};
+    left->sizeDelta = {0, 0};
+    left->AddComponent<Shape>()->color = Color::Hex("#FF0000");
+    app->Step();
+    // Fitted: the picture's rectangle covers the whole 100 x 50 target.
+    auto fit = Texture::CreateRenderTarget(100, 50);
+    app->renderer()->RenderToTexture(*fit, pic, nullptr);
+    ASSERT_TRUE(fit->ReadPixels());
+    EXPECT_EQ(fit->GetPixel(10, 25) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(fit->GetPixel(90, 25) & 0xFFFFFF, 0x00FF00u);
+    // Through a camera looking at the right half only.
+    Node* camNode = Node::Create("ThumbCam", world);
+    auto* cam = camNode->AddComponent<Camera>();
+    cam->isMain = false;
+    cam->orthographicSize = 100;
+    camNode->anchoredPosition = {100, 0};
+    cam->backgroundColor = Color::Hex("#000000");
+    auto shot = Texture::CreateRenderTarget(100, 100);
+    app->renderer()->RenderToTexture(*shot, nullptr, cam);
+    ASSERT_TRUE(shot->ReadPixels());
+    EXPECT_EQ(shot->GetPixel(50, 50) & 0xFFFFFF, 0x00FF00u);  // centre of the right half
+    EXPECT_EQ(shot->GetPixel(50, 5) & 0xFFFFFF, 0x00FF00u);
+    auto jpg = shot->EncodeToJPG(90);
+    ASSERT_GT(jpg.size(), 100u);
+    auto back = Texture::Decode(jpg, true);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 100);
+}
