@@ -315,9 +315,11 @@ Scene Build(int rows) {
     RectExtension::StretchFull(card, 40, 0, 40, 20);
     Rounded(card, Color::Hex("#FF8A65"), 44, true)->shadowColor = Color(0.1f, 0.1f, 0.25f, 0.16f);
     // Soft decorative circles on the card.
-    for (auto [x, y, d, a] : {std::tuple{700.f, -60.f, 360.f, 0.16f}, std::tuple{820.f, 180.f, 220.f, 0.12f},
-                              std::tuple{560.f, 220.f, 120.f, 0.18f}}) {
-        Node* c = Box(card, "Deco", x, y, d, d);
+    // Placed from the card's right edge (x: how far past it), so wide cards keep the same look.
+    for (auto [x, y, d, a] : {std::tuple{-60.f, -60.f, 360.f, 0.16f}, std::tuple{-40.f, 180.f, 220.f, 0.12f},
+                              std::tuple{320.f, 220.f, 120.f, 0.18f}}) {
+        Node* c = Node::Create("Deco", card);
+        RectExtension::AlignTopRight(c, {-x, -y}, {d, d});
         auto* sh = Rounded(c, Color(1, 1, 1, a), -1);
         sh->kind = Shape::Kind::Circle;
         sh->raycastTarget = false;
