@@ -163,6 +163,13 @@ TEST(Catalogue, SiteTreeServesDocumentsWithTheirChecksAndEveryLevel) {
     EXPECT_EQ(ReadFileText(site / "pdf/v2/v2.pdf"), "package v2");
     EXPECT_EQ(ReadFileText(site / "pdf/v2/v2.jpg"), "thumb v2");
 
+    // A run that fails half way (a package is missing) leaves the served tree as it was.
+    auto broken = in;
+    broken.levels.push_back({"v4", tmp / "in" / "v4.pdf", tmp / "in" / "v4.jpg"});
+    EXPECT_THROW(WriteSite(broken, site), BuildError);
+    EXPECT_EQ(ReadFileText(site / "pdf/v3/v3.pdf"), "package v3");
+    EXPECT_FALSE(std::filesystem::exists(site / "pdf/v4"));
+
     // A later run without v3 leaves no trace of it, and nothing of the work folders.
     in.levels.pop_back();
     WriteSite(in, site);
