@@ -20,7 +20,8 @@ else()
                         "without the catalogue (-DQUORVEL_BUILD_CONTENT=OFF).")
   endif()
   message(STATUS "Fetching ${PACKAGE}@${VERSION} with npm")
-  execute_process(COMMAND ${NPM_PROGRAM} pack ${PACKAGE}@${VERSION} --pack-destination ${WORK} --silent
+  # --prefer-offline: a copy in npm's own cache serves without asking the registry.
+  execute_process(COMMAND ${NPM_PROGRAM} pack ${PACKAGE}@${VERSION} --pack-destination ${WORK} --silent --prefer-offline
                   WORKING_DIRECTORY ${WORK}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
