@@ -76,8 +76,6 @@ TEST_F(PaintScreenTest, WindowsEnterWithTheirAnimations) {
         std::string tag = s.name;
         auto* f = Module::PrefabModule::Instance();
         Engine::Node* pop = ctrl->popCanvas;
-        // As the scene controller sets it: tablets match the height.
-        pop->GetComponent<Engine::CanvasScaler>()->matchWidthOrHeight = s.w > 1100 ? 1.f : 0.f;
         struct Win {
             const char* name;
             std::function<Engine::Node*()> open;

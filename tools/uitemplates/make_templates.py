@@ -25,6 +25,7 @@ ROUNDED, CIRCLE, RING = 0, 1, 2
 UPPER_CENTER, MIDDLE_LEFT, MIDDLE_CENTER, MIDDLE_RIGHT = 1, 3, 4, 5
 HORIZONTAL = 1
 ELASTIC = 1
+EXPAND = 1  # canvas scaler: a wider screen keeps the full design height
 POPUP_NONE, POPUP_SCALE, POPUP_LEFT, POPUP_RIGHT = 0, 1, 2, 3
 
 
@@ -258,7 +259,7 @@ def paint_ui():
     }
     ctrl = {"type": "PaintUICtrl"}
     ctrl.update(refs)
-    return node("PaintUI", None, [{"type": "Canvas", "sortingOrder": 10}, {"type": "CanvasScaler"}, ctrl], [
+    return node("PaintUI", None, [{"type": "Canvas", "sortingOrder": 10}, {"type": "CanvasScaler", "screenMatchMode": EXPAND}, ctrl], [
         node("TouchArea", full()), bottom, sketch, play, click, ending, quit_panel, pause, loading])
 
 

@@ -59,7 +59,8 @@ void PaintUICtrl::Awake() {
         popCanvas = Node::Create("PopCanvas");
         auto* canvas = popCanvas->AddComponent<Engine::Canvas>();
         canvas->sortingOrder = 100;
-        popCanvas->AddComponent<Engine::CanvasScaler>();
+        // A screen wider than the design canvas keeps its full 1920 height (tablets).
+        popCanvas->AddComponent<Engine::CanvasScaler>()->screenMatchMode = Engine::CanvasScaler::ScreenMatchMode::Expand;
     }
     if (clickAnimation && clickAnimation->FrameCount() == 0) BuildClickFrames();
 }
@@ -114,7 +115,6 @@ void PaintUICtrl::Start() {
     ResetDislike();
     SetActive(tipsBtnObj, true);
     if (clickAnimation) clickAnimation->node()->SetActive(false);
-    LateUpdate(0);
     AdjustSketchBar();
     BindButtons();
     keyListener_ = Engine::EventSystem::Get().AddKeyListener([this](const std::string& k) { OnKey(k); });
@@ -128,18 +128,6 @@ void PaintUICtrl::OnDestroy() {
 }
 
 IPaintCtrl* PaintUICtrl::Paint() { return paintCtrl; }
-
-float PaintUICtrl::MatchFor(Vec2 screen) {
-    if (screen.x <= 0 || screen.y <= 0) return 0;
-    const float design = Utility::RuntimeDef::StandardResolution.x / Utility::RuntimeDef::StandardResolution.y;
-    return screen.x / screen.y > design + 1e-3f ? 1.f : 0.f;
-}
-
-void PaintUICtrl::LateUpdate(float) {
-    auto* app = Engine::App::Instance();
-    if (!app) return;
-    if (auto* scaler = GetComponent<Engine::CanvasScaler>()) scaler->matchWidthOrHeight = MatchFor(app->screenSize());
-}
 
 void PaintUICtrl::BindButtons() {
     auto bind = [](Engine::Button* b, std::function<void()> fn) {

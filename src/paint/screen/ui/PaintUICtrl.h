@@ -94,11 +94,7 @@ public:
 
     void Awake() override;
     void Start() override;
-    void LateUpdate(float dt) override;
     void OnDestroy() override;
-    // Screens wider than the 9:16 design canvas keep the controls at their height's scale, so a
-    // tablet gives the extra room to the picture, not to bigger buttons.
-    static float MatchFor(Engine::Vec2 screenPixels);
 
     // Called by the paint screen.
     void Init(int _zoneCount);
