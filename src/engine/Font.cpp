@@ -521,7 +521,14 @@ std::vector<std::string> DisplayRuns(std::string_view utf8) {
     return out;
 }
 
+// Every size is a font object of its own: the cache is kept bounded, trimmed only between layouts
+// (while one runs it holds font pointers).
+void TrimFontCache() {
+    if (FS().cache.size() > 64) Fonts::ClearCache();
+}
+
 void MeasureText(std::string_view utf8, const TextStyle& st, int* w, int* h) {
+    TrimFontCache();
     Laid l = DoLayout(utf8, st);
     if (w) *w = l.width;
     if (h) *h = l.height;
@@ -540,6 +547,7 @@ void ResetTextLayoutSeconds() { g_textSeconds = 0; }
 std::uint64_t TextLayoutCount() { return g_textLayouts; }
 
 TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
+    TrimFontCache();
     TextTimer timer;
     ++g_textLayouts;
     TextLayoutResult res;

@@ -474,3 +474,20 @@ TEST_F(EngineTest, RenderASubtreeIntoATextureOnDemand) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->width(), 100);
 }
+
+TEST_F(EngineTest, ManyFontSizesKeepWorking) {
+    TextStyle st;
+    st.pixelSize = 40;
+    int w40 = 0;
+    MeasureText("Colour لون 色", st, &w40, nullptr);
+    for (int px = 8; px < 300; px += 2) {  // far more sizes than the font cache keeps
+        st.pixelSize = px;
+        int w = 0;
+        MeasureText("Colour لون 色", st, &w, nullptr);
+        EXPECT_GT(w, 0) << px;
+    }
+    st.pixelSize = 40;
+    int again = 0;
+    MeasureText("Colour لون 色", st, &again, nullptr);
+    EXPECT_EQ(again, w40);
+}
