@@ -173,13 +173,23 @@ void App::PumpEvents() {
             case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
             case SDL_APP_TERMINATING: quit_ = true; break;
             case SDL_WINDOWEVENT:
+                // Desktop: minimised or without focus counts as paused (the player is away).
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_MINIMIZED: SetPaused(true); break;
-                    case SDL_WINDOWEVENT_RESTORED: SetPaused(false); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: Scene::BroadcastFocus(false); break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: Scene::BroadcastFocus(true); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        Scene::BroadcastFocus(false);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        focused_ = true;
+                        Scene::BroadcastFocus(true);
+                        break;
                     default: break;
                 }
+                SetPaused(minimised_ || !focused_);
                 break;
             default: EventSystem::Get().HandleSDLEvent(e, scale, out.y); break;
         }

@@ -144,6 +144,7 @@ private:
     bool quitNotified_ = false;
     bool ownsServices_ = false;
     bool paused_ = false;
+    bool minimised_ = false, focused_ = true;
     FrameStats stats_;
     struct SynthStep {
         double at;  // unscaled time

@@ -284,3 +284,41 @@ TEST_F(NodeTest, SequencesRunStepsInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "done"}));
     EXPECT_FLOAT_EQ(n->localScale.x, 0.f);
 }
+
+TEST_F(NodeTest, PauseResumeAndQuitNotificationsFromSystemEvents) {
+    struct Listener : Component {
+        std::vector<std::string>* out;
+        void OnApplicationPause(bool p) override { out->push_back(p ? "pause" : "resume"); }
+        void OnApplicationQuit() override { out->push_back("quit"); }
+    };
+    std::vector<std::string> got;
+    Node::Create("L")->AddComponent<Listener>()->out = &got;
+    auto window = [](Uint8 ev) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = ev;
+        SDL_PushEvent(&e);
+    };
+    auto app_event = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        SDL_PushEvent(&e);
+    };
+    window(SDL_WINDOWEVENT_FOCUS_LOST);  // desktop: away when the window loses focus
+    app->Step();
+    window(SDL_WINDOWEVENT_MINIMIZED);   // still away: no second pause
+    app->Step();
+    window(SDL_WINDOWEVENT_RESTORED);    // restored but without focus: still paused
+    app->Step();
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    app->Step();
+    app_event(SDL_APP_WILLENTERBACKGROUND);  // mobile
+    app->Step();
+    EXPECT_TRUE(app->paused());
+    app_event(SDL_APP_DIDENTERFOREGROUND);
+    app->Step();
+    app_event(SDL_QUIT);
+    app->Step();
+    EXPECT_TRUE(app->quitRequested());
+    EXPECT_EQ(got, (std::vector<std::string>{"pause", "resume", "pause", "resume", "quit"}));
+}
