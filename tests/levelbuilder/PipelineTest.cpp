@@ -257,3 +257,26 @@ TEST(Pipeline, ZoneImageIsLosslessUnderItsJpgName) {
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->ToJson(), l.mark.ToJson());
 }
+
+TEST(Pipeline, ThumbnailsAreSquareAndKeepTheirStyle) {
+    MakeOptions mo;
+    mo.size = 400;
+    mo.segment.lineWidth = 2;
+    LevelPictures wide = MakeLevel(MakePhotoLike(400, 250, 5), "wide", mo, false);
+    for (ThumbStyle style : {ThumbStyle::Grey, ThumbStyle::Washed, ThumbStyle::Colour}) {
+        Image t = MakeThumbnail(wide.grey, wide.colour, 200, style);
+        ASSERT_EQ(t.width, 200);
+        ASSERT_EQ(t.height, 200);
+        // Letterboxed: the rows above and below the picture are white.
+        const std::uint8_t* top = t.At(100, 2);
+        EXPECT_EQ(top[0] + top[1] + top[2], 3 * 255);
+        int chroma = 0;
+        for (int y = 40; y < 160; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const std::uint8_t* p = t.At(x, y);
+                chroma = std::max({chroma, std::abs(p[0] - p[1]), std::abs(p[1] - p[2]), std::abs(p[0] - p[2])});
+            }
+        if (style == ThumbStyle::Grey) EXPECT_EQ(chroma, 0);
+        else EXPECT_GT(chroma, 20) << "no colour in the washed or colour thumbnail";
+    }
+}

@@ -147,7 +147,7 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const fs::path
         LevelFiles files = EncodeLevel(level, 90);
         WriteLevelFolder(files, pic.id, paths.Levels());
         WriteFileAtomic(paths.Package(pic.id), PackLevel(files, pic.id, PackOptions{}));
-        WriteFileAtomic(paths.Thumb(pic.id), EncodeJpeg(MakeThumbnail(level.grey, level.colour, 400, false), 88));
+        WriteFileAtomic(paths.Thumb(pic.id), EncodeJpeg(MakeThumbnail(level.grey, level.colour, 400), 88));
         WriteFileAtomic(paths.Preview(pic.id, "grey"), EncodePng(ResizeLongSide(level.grey, kPreviewSide)));
         WriteFileAtomic(paths.Preview(pic.id, "color"), EncodePng(ResizeLongSide(level.colour, kPreviewSide)));
         // Large copies for the banners and promotions of the home screen.

@@ -100,7 +100,8 @@ const char* kUsage =
     "      --no-pack         write only the level folder, not DIR/ID.pdf\n"
     "      --pkware          traditional PKWARE encryption instead of AES-256\n"
     "  pack LEVEL_DIR -o PACKAGE.pdf [--pkware]   the two password layers around a level folder\n"
-    "  thumb LEVEL_DIR|PACKAGE -o THUMB.jpg [--side 400] [--colour]   the catalogue thumbnail\n"
+    "  thumb LEVEL_DIR|PACKAGE -o THUMB.jpg [--side 400] [--style washed|grey|colour]\n"
+    "                                        the catalogue thumbnail\n"
     "  validate PACKAGE|DIR ...   opens packages as the game does and checks every invariant\n"
     "  catalogue MANIFEST -o DIR  the documents cc, tc, pc, gc, one per list, and latest\n"
     "  bundle DIR ... -o OUT.bundle          an asset archive of every file in the folders\n"
@@ -221,13 +222,18 @@ OpenedLevel OpenAny(const fs::path& p, std::string& id) {
 }
 
 int CmdThumb(const Args& a) {
-    CheckOptions(a, {"o", "side", "colour", "color"});
+    CheckOptions(a, {"o", "side", "style"});
     if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("thumb needs LEVEL_DIR or PACKAGE and -o THUMB.jpg");
     int side = a.GetInt("side", 400);
     if (side < 16 || side > 2048) throw UsageError("--side must be between 16 and 2048");
     std::string id;
     OpenedLevel o = OpenAny(a.Positional()[0], id);
-    Image t = MakeThumbnail(o.images.grey, o.images.colour, side, a.Has("colour") || a.Has("color"));
+    const std::string style = a.Get("style", "washed");
+    ThumbStyle ts = ThumbStyle::Washed;
+    if (style == "grey") ts = ThumbStyle::Grey;
+    else if (style == "colour" || style == "color") ts = ThumbStyle::Colour;
+    else if (style != "washed") throw UsageError("--style must be washed, grey or colour");
+    Image t = MakeThumbnail(o.images.grey, o.images.colour, side, ts);
     WriteFileAtomic(a.Get("o"), EncodeJpeg(t, 88));
     return 0;
 }
@@ -416,7 +422,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     try {
         if (cmd == "make") return CmdMake(Args(rest, {"photo", "drawing", "no-pack", "pkware"}));
         if (cmd == "pack") return CmdPack(Args(rest, {"pkware"}));
-        if (cmd == "thumb") return CmdThumb(Args(rest, {"colour", "color"}));
+        if (cmd == "thumb") return CmdThumb(Args(rest, {}));
         if (cmd == "validate") return CmdValidate(Args(rest, {"quiet"}));
         if (cmd == "catalogue") return CmdCatalogue(Args(rest, {}));
         if (cmd == "bundle") return CmdBundle(Args(rest, {}));

@@ -259,21 +259,27 @@ void WriteLevelFolder(const LevelFiles& files, const std::string& id, const fs::
     }
 }
 
-Image MakeThumbnail(const Image& grey, const Image& colour, int side, bool coloured) {
-    const Image& src = coloured ? colour : grey;
-    // Letterbox on white so the whole picture shows in the square cell.
-    double s = static_cast<double>(side) / std::max(src.width, src.height);
-    int w = std::max(1, static_cast<int>(std::lround(src.width * s)));
-    int h = std::max(1, static_cast<int>(std::lround(src.height * s)));
-    Image small = Resize(src, w, h);
-    if (!coloured) {
-        // Lines thin out when shrunk: darken them back towards the line colour.
+Image MakeThumbnail(const Image& grey, const Image& colour, int side, ThumbStyle style) {
+    double s = static_cast<double>(side) / std::max(grey.width, grey.height);
+    int w = std::max(1, static_cast<int>(std::lround(grey.width * s)));
+    int h = std::max(1, static_cast<int>(std::lround(grey.height * s)));
+    Image small = Resize(style == ThumbStyle::Colour ? colour : grey, w, h);
+    if (style != ThumbStyle::Colour) {
         for (std::size_t i = 0; i < small.px.size(); i += 4) {
-            float v = small.px[i] / 255.0f;
-            v = std::pow(v, 1.6f);
-            auto g = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+            auto g = static_cast<std::uint8_t>(std::lround(std::pow(small.px[i] / 255.0, 1.6) * 255));
             small.px[i] = small.px[i + 1] = small.px[i + 2] = g;
         }
+    }
+    if (style == ThumbStyle::Washed) {
+        const Image tint = Resize(colour, w, h);
+        constexpr float kWash = 0.42f;
+        for (std::size_t i = 0; i < small.px.size(); i += 4)
+            for (int c = 0; c < 3; ++c) {
+                // A pale version of the colour, darkened where the grey picture has its lines.
+                float g = small.px[i + c];
+                float pale = 255.0f - (255.0f - tint.px[i + c]) * 0.8f;
+                small.px[i + c] = static_cast<std::uint8_t>(std::lround(g * (1 - kWash) + pale * g / 255.0f * kWash));
+            }
     }
     Image out(side, side, kBackgroundColour);
     int ox = (side - w) / 2, oy = (side - h) / 2;

@@ -64,7 +64,10 @@ std::string MarkFileName(const std::string& id);
 // nothing is left behind when a write fails.
 void WriteLevelFolder(const LevelFiles& files, const std::string& id, const std::filesystem::path& dir);
 
-// Catalogue thumbnail: the picture as the gallery shows it before it is painted.
-Image MakeThumbnail(const Image& grey, const Image& colour, int side, bool coloured);
+// Catalogue thumbnail, letterboxed on white: the grey picture (lines darkened, as they thin out
+// when shrunk), the colour picture, or the grey picture washed with its colours, which shows what
+// the picture is while it still looks unpainted.
+enum class ThumbStyle { Grey, Washed, Colour };
+Image MakeThumbnail(const Image& grey, const Image& colour, int side, ThumbStyle style = ThumbStyle::Washed);
 
 }  // namespace Quorvel::LevelBuilder
