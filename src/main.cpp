@@ -9,7 +9,9 @@
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Script.h"
+#include "frame/Launch.h"
 #include "frame/RuntimeDef.h"
+#include "paint/screen/PaintScene.h"
 
 namespace {
 
@@ -18,6 +20,8 @@ void PrintHelp() {
         "Quorvel %s: a paint-by-number colouring game.\n"
         "\n"
         "Usage: quorvel [options]\n"
+        "  --level ID          open picture ID on the paint screen (default: the first picture,\n"
+        "                      %s); leaving the picture ends the program\n"
         "  --headless          no window: draw with the software renderer (needs --script)\n"
         "  --size WxH          window or headless screen size in pixels (default 540x960 in a\n"
         "                      window, 1080x1920 headless)\n"
@@ -33,7 +37,7 @@ void PrintHelp() {
         "Settings (environment variables, defaults built in):\n"
         "  %s, %s, %s, %s,\n"
         "  %s, %s, %s\n",
-        QUORVEL_VERSION, Quorvel::Utility::RuntimeDef::ConfigUrlVar,
+        QUORVEL_VERSION, Quorvel::Utility::RuntimeDef::FirstLevel, Quorvel::Utility::RuntimeDef::ConfigUrlVar,
         Quorvel::Utility::RuntimeDef::LevelUrlVar, Quorvel::Utility::RuntimeDef::PPUrlVar,
         Quorvel::Utility::RuntimeDef::TOSUrlVar, Quorvel::Utility::RuntimeDef::UnzipInnerPwVar,
         Quorvel::Utility::RuntimeDef::UnzipOutterPwVar,
@@ -44,6 +48,7 @@ struct Options {
     bool headless = false;
     int width = 0, height = 0;
     std::string dataDir, assetsDir, script;
+    std::string level = Quorvel::Utility::RuntimeDef::FirstLevel;
 };
 
 // "--flag VALUE" or "--flag=VALUE".
@@ -72,29 +77,17 @@ bool ParseSize(const std::string& s, int* w, int* h) {
     return *w >= 64 && *h >= 64 && *w <= 8192 && *h <= 8192;
 }
 
-// Until the game's scenes are registered here, scene 0 is a plain start screen.
+// Scene 0 starts the modules and opens the picture; the gallery (scene 1) comes later, so leaving
+// the picture ends the program; scene 2 is the paint screen.
 void RegisterScenes(Quorvel::Engine::App& app) {
-    using namespace Quorvel::Engine;
-    app.RegisterScene(0, "Start", [] {
-        Node* world = Node::Create("World");
-        world->AddComponent<Camera>()->backgroundColor = Color::Hex("#F5F6FA");
-        Node* canvas = Node::Create("Canvas");
-        canvas->AddComponent<Canvas>();
-        canvas->AddComponent<CanvasScaler>();
-        auto label = [canvas](const char* name, const char* text, float y, float size, bool bold, const char* color) {
-            Node* n = Node::Create(name, canvas);
-            n->anchorMin = {0, 0.5f};
-            n->anchorMax = {1, 0.5f};
-            n->anchoredPosition = {0, y};
-            n->sizeDelta = {-96, size * 2};
-            auto* t = n->AddComponent<Text>();
-            t->SetText(text);
-            t->fontSize = size;
-            t->bold = bold;
-            t->color = Color::Hex(color);
-        };
-        label("Title", "Quorvel", 60, 72, true, "#1F2333");
-        label("Subtitle", "Colour by number", -20, 36, false, "#6B7080");
+    using namespace Quorvel;
+    app.RegisterScene(LaunchCtrl::LaunchScene, "Launch", [] { BuildLaunchScene(); });
+    app.RegisterScene(LaunchCtrl::GalleryScene, "Quit", [&app] { app.Quit(); });
+    app.RegisterScene(LaunchCtrl::PaintScene, "Paint", [&app] {
+        if (!GamePlay::BuildPaintScene()) {
+            Engine::LogError("[main] the paint scene cannot be built");
+            app.Quit();
+        }
     });
 }
 
@@ -122,7 +115,8 @@ int main(int argc, char** argv) {
             }
         } else if (TakeValue(argc, argv, i, "--data-dir", &opt.dataDir) ||
                    TakeValue(argc, argv, i, "--assets-dir", &opt.assetsDir) ||
-                   TakeValue(argc, argv, i, "--script", &opt.script)) {
+                   TakeValue(argc, argv, i, "--script", &opt.script) ||
+                   TakeValue(argc, argv, i, "--level", &opt.level)) {
         } else {
             std::fprintf(stderr, "quorvel: unknown option %s (see --help)\n", argv[i]);
             return 2;
@@ -171,6 +165,7 @@ int main(int argc, char** argv) {
                      opt.headless ? "" : "Without a display, try --headless --script FILE.\n");
         return 1;
     }
+    Quorvel::LaunchCtrl::OpenLevel() = opt.level;
     RegisterScenes(app);
     app.LoadScene(0);
     if (opt.headless) return RunScriptHeadless(app, script.steps);

@@ -82,7 +82,6 @@ public:
     PaintUICtrl* paintUICtrl = nullptr;
     PaintFlowCtrl* paintFlowCtrl = nullptr;
     Engine::Node* paintCanvasTrans = nullptr;
-    Engine::Node* paper = nullptr;  // the sheet under the picture
 
     // ---- state ----
     std::string level;

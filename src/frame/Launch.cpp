@@ -1,0 +1,105 @@
+#include "frame/Launch.h"
+
+#include "content/PlayerModule.h"
+#include "engine/App.h"
+#include "engine/Graphics.h"
+#include "engine/Log.h"
+#include "engine/Template.h"
+#include "engine/services/Services.h"
+#include "frame/GameModule.h"
+#include "frame/MessageModule.h"
+#include "services/AnalyticsModule.h"
+#include "services/AudioModule.h"
+#include "ui/layout/ScrollRects.h"
+#include "ui/locale/LocaleModule.h"
+#include "ui/locale/StringExtension.h"
+#include "ui/locale/UILocale.h"
+#include "ui/popup/PrefabModule.h"
+
+namespace Quorvel {
+
+using namespace Engine;
+using Module::GameModule;
+using Module::PlayerModule;
+
+QUORVEL_REGISTER_COMPONENT(LaunchCtrl, "LaunchCtrl");
+
+std::string& LaunchCtrl::OpenLevel() {
+    static std::string level;
+    return level;
+}
+
+void LaunchCtrl::Fields(FieldMap& f) { f.NodeRef("canvasTrans", canvasTrans); }
+
+void LaunchCtrl::StartModules(Node* uiCanvas) {
+    UI::RegisterLocaleComponents();
+    UI::RegisterLayoutComponents();
+    if (auto* m = Module::AnalyticsModule::Instance()) m->Init();
+    if (auto* m = Module::MessageModule::Instance()) m->Init();
+    if (auto* m = Module::AudioModule::Instance()) m->Init();
+    if (auto* m = Module::PrefabModule::Instance()) m->Init();
+    if (auto* m = Module::LocaleModule::Instance()) m->Init();
+    GameModule* game = GameModule::Instance();
+    if (!game) return;
+    game->Init();
+    game->uiCanvasTrans = uiCanvas;
+    if (!game->showLoadErrorDialog)
+        game->showLoadErrorDialog = [] {
+            GameModule* g = GameModule::Instance();
+            auto* prefab = Module::PrefabModule::Instance();
+            if (g && prefab) prefab->PopWarningDialog(g->uiCanvasTrans, UI::StringExtension::ToLocale("LOAD_ERROR"), true);
+        };
+}
+
+void LaunchCtrl::Start() {
+    StartModules(canvasTrans);
+    GameModule* game = GameModule::Instance();
+    PlayerModule* player = PlayerModule::Instance();
+    if (!game || !player) return;
+    const bool pictureMode = !OpenLevel().empty();
+    if (Services::Get().System().IsNetworkReachable() || pictureMode) {
+        // A picture from the command line opens offline too: its package may be shipped or cached.
+        player->Init();
+        waitingForPlayer_ = true;
+    } else {
+        LogWarning("[LaunchCtrl] no network connection");
+        if (auto* prefab = Module::PrefabModule::Instance())
+            prefab->PopWarningDialog(canvasTrans, UI::StringExtension::ToLocale("NETWORK_WARNING"));
+        // Data read by an earlier launch of this process lets the gallery open at once.
+        waitingForPlayer_ = player->IsInited();
+    }
+    started_ = true;
+}
+
+void LaunchCtrl::Update(float) {
+    if (!started_ || moved_ || !waitingForPlayer_) return;
+    GameModule* game = GameModule::Instance();
+    PlayerModule* player = PlayerModule::Instance();
+    auto* app = App::Instance();
+    if (!game || !player || !app || game->configError) return;
+    if (!OpenLevel().empty()) {
+        // The player's records are read synchronously by Init; the catalogue refresh that goes on
+        // in the background is not needed to paint one picture.
+        moved_ = true;
+        game->curLevel = OpenLevel();
+        app->LoadScene(PaintScene);
+        return;
+    }
+    if (player->IsInited()) {
+        moved_ = true;
+        app->LoadScene(GalleryScene);
+    }
+}
+
+void BuildLaunchScene() {
+    Node* canvas = Node::Create("LaunchCanvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<CanvasScaler>();
+    auto* bg = canvas->AddComponent<Shape>();
+    bg->color = Color::Hex("#F3F1ED");
+    bg->raycastTarget = false;
+    auto* launch = canvas->AddComponent<LaunchCtrl>();
+    launch->canvasTrans = canvas;
+}
+
+}  // namespace Quorvel

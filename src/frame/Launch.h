@@ -1,0 +1,38 @@
+#pragma once
+// The launch scene's controller: starts the modules in their fixed order, loads the player data
+// and moves on. In the picture mode of the command line (`--level ID`) it opens the paint scene on
+// that picture as soon as the player's records are read, instead of the gallery.
+#include <string>
+
+#include "engine/Node.h"
+
+namespace Quorvel {
+
+class LaunchCtrl : public Engine::Component {
+public:
+    static constexpr int LaunchScene = 0;
+    static constexpr int GalleryScene = 1;
+    static constexpr int PaintScene = 2;
+
+    Engine::Node* canvasTrans = nullptr;
+    // Picture mode: the picture to open (empty: the gallery, as usual).
+    static std::string& OpenLevel();
+
+    // Every module, in the launch order: analytics, message bus, sound, window factory,
+    // localisation, GameModule (with Init); then the once-per-process work.
+    static void StartModules(Engine::Node* uiCanvas);
+
+    void Start() override;
+    void Update(float dt) override;
+    void Fields(Engine::FieldMap& f) override;
+
+private:
+    bool started_ = false;
+    bool waitingForPlayer_ = false;
+    bool moved_ = false;
+};
+
+// Builds scene 0 (a canvas with the LaunchCtrl).
+void BuildLaunchScene();
+
+}  // namespace Quorvel

@@ -1,0 +1,1077 @@
+#include "paint/screen/PaintCtrl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "content/ArchiveUtility.h"
+#include "content/IdRule.h"
+#include "content/PlayerModule.h"
+#include "engine/App.h"
+#include "engine/Log.h"
+#include "engine/Template.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
+#include "engine/services/Services.h"
+#include "frame/GameModule.h"
+#include "frame/MessageModule.h"
+#include "frame/RuntimeDef.h"
+#include "paint/model/PngUtility.h"
+#include "paint/screen/NumberLabelLayer.h"
+#include "paint/screen/PaintDrawLayer.h"
+#include "paint/screen/PaintEffectCtrl.h"
+#include "paint/screen/PaintFlowCtrl.h"
+#include "paint/screen/TouchSearch.h"
+#include "paint/screen/ui/PaintUICtrl.h"
+#include "paint/screen/ui/SketchCellControl.h"
+#include "services/AnalyticsModule.h"
+#include "services/AudioModule.h"
+#include "services/VibrationUtility.h"
+#include "ui/popup/PrefabModule.h"
+
+namespace Quorvel::GamePlay {
+
+using namespace Engine;
+using Module::GameModule;
+using Module::MessageModule;
+using Module::PlayerModule;
+using Utility::ArchiveUtility;
+using Utility::PngUtility;
+using Utility::RuntimeDef;
+namespace fs = std::filesystem;
+
+QUORVEL_REGISTER_COMPONENT(PaintCtrl, "PaintCtrl");
+
+namespace {
+constexpr const char* kCameraMoveId = "PaintCameraMove";
+constexpr const char* kCameraZoomId = "PaintCameraZoom";
+constexpr const char* kProgressFile = "pp.sv";
+constexpr const char* kPreviewName = "thumbnail.jpg";
+
+bool Exists(const std::string& p) {
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+GameModule* Game() { return GameModule::Instance(); }
+PlayerModule* Player() { return PlayerModule::Instance(); }
+}  // namespace
+
+PaintCtrl::PaintCtrl() : drawLayer_(std::make_unique<PaintDrawLayer>()) {}
+PaintCtrl::~PaintCtrl() = default;
+
+// ---------------------------------------------------------------- paths
+
+std::string PaintCtrl::GameDir() const { return Services::Get().System().DataDirectory() + "/data/g/"; }
+std::string PaintCtrl::ArchiveDir() const { return GameDir() + level; }
+std::string PaintCtrl::PreviewFile() const { return ArchiveDir() + "/" + kPreviewName; }
+std::string PaintCtrl::CachePreviewFile() const {
+    return Services::Get().System().DataDirectory() + "/cache/t/" + level + ".jpg";
+}
+std::string PaintCtrl::ZipCacheDir() const { return Services::Get().System().DataDirectory() + "/cache/l/"; }
+std::string PaintCtrl::ZipOutterFile() const { return ZipCacheDir() + level + ".pdf"; }
+std::string PaintCtrl::ZipInnerFile() const { return ZipCacheDir() + level + ".dat"; }
+std::string PaintCtrl::LocalZipFile() const {
+    std::string assets;
+    if (auto* app = App::Instance()) assets = app->assetsDir();
+    return assets + "/Levels/" + level + ".pdf";
+}
+std::string PaintCtrl::ColorFile() const { return ZipCacheDir() + level + "/" + level + "_color.jpg"; }
+std::string PaintCtrl::ZoneFile() const { return ZipCacheDir() + level + "/" + level + "_zone.jpg"; }
+std::string PaintCtrl::GreyFile() const { return ZipCacheDir() + level + "/" + level + "_grey.jpg"; }
+std::string PaintCtrl::MarkFile() const { return ZipCacheDir() + level + "/" + level + "_mark.json"; }
+
+// ---------------------------------------------------------------- life cycle
+
+void PaintCtrl::Fields(FieldMap& f) {
+    f.Ref("colorImage", colorImage);
+    f.Ref("drawImage", drawImage);
+    f.Ref("previewImage", previewImage);
+    f.Ref("fingerTouch", fingerTouch);
+    f.Ref("longPressTouch", longPressTouch);
+    f.Ref("numberTemplate", numberTemplate);
+    f.Ref("numberContainer1", numberContainer1);
+    f.Ref("numberContainer2", numberContainer2);
+    f.Ref("numberContainer3", numberContainer3);
+    f.Ref("paintEffectCtrl", paintEffectCtrl);
+    f.Ref("mainCamera", mainCamera);
+    f.Ref("paintFlowCtrl", paintFlowCtrl);
+    f.NodeRef("paintCanvasTrans", paintCanvasTrans);
+}
+
+void PaintCtrl::Awake() {
+    if (drawMaterials.empty()) {
+        // One look per highlight theme; the index is the "highlight" setting.
+        for (int theme = 0; theme < 5; ++theme)
+            drawMaterials.push_back({"DrawTheme" + std::to_string(theme), EvenColorOfTheme(theme),
+                                     OddColorOfTheme(theme)});
+    }
+}
+
+void PaintCtrl::Start() {
+    if (auto* bus = MessageModule::Instance()) {
+        bus->AddMessageHandler("SketchSelect", this, &PaintCtrl::SketchSelectHandler);
+        handlerRegistered_ = true;
+    }
+    GameModule* game = Game();
+    level = game ? game->curLevel : std::string{};
+    RefreshHighlight();
+    previewSize = (game && game->isLow) ? RuntimeDef::SmallPngSize : RuntimeDef::NormalPngSize;
+    if (fingerTouch) tapListener_ = fingerTouch->onGesture.AddListener([this](const Gesture& g) { OnTapGesture(g); });
+    if (longPressTouch)
+        longListener_ = longPressTouch->onGesture.AddListener([this](const Gesture& g) { OnLongTapGesture(g); });
+    setupId_ = StartCoroutine(InitPaintCoroutine());
+}
+
+void PaintCtrl::OnDestroy() {
+    if (handlerRegistered_)
+        if (auto* bus = MessageModule::Instance())
+            bus->RemoveEventHandler("SketchSelect", this, &PaintCtrl::SketchSelectHandler);
+    handlerRegistered_ = false;
+    if (fingerTouch && tapListener_) fingerTouch->onGesture.RemoveListener(tapListener_);
+    if (longPressTouch && longListener_) longPressTouch->onGesture.RemoveListener(longListener_);
+    Tweens::Cancel(kCameraMoveId);
+    Tweens::Cancel(kCameraZoomId);
+}
+
+void PaintCtrl::OnApplicationPause(bool paused) {
+    // The system may end a program in the background without notice: keep the work safe.
+    if (paused && isInited && !exited_) SaveProgress();
+}
+
+void PaintCtrl::OnApplicationQuit() {
+    // Closing the window while painting saves what leaving through the controls saves.
+    if (isInited && !exited_) {
+        SavePreviewPng(false);
+        SaveProgress();
+    }
+}
+
+void PaintCtrl::Show() { node()->SetActive(true); }
+void PaintCtrl::Hide() { Node::Destroy(node()); }
+
+Node* PaintCtrl::PictureNode() const {
+    if (colorImage) return colorImage->node()->parent();
+    if (drawImage) return drawImage->node()->parent();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- touch switches
+
+void PaintCtrl::EnableTouch() {
+    // Once the picture is complete input stays off for the rest of the visit.
+    if (finished_ || exited_) return;
+    touchEnabled_ = true;
+    if (fingerTouch) fingerTouch->SetEnabled(true);
+    if (longPressTouch) longPressTouch->SetEnabled(true);
+    if (paintFlowCtrl) paintFlowCtrl->EnableZoom(true);
+}
+
+void PaintCtrl::DisableTouch() {
+    touchEnabled_ = false;
+    if (fingerTouch) fingerTouch->SetEnabled(false);
+    if (longPressTouch) longPressTouch->SetEnabled(false);
+    if (paintFlowCtrl) paintFlowCtrl->EnableZoom(false);
+}
+
+// ---------------------------------------------------------------- set-up
+
+int PaintCtrl::LoadError() const {
+    GameModule* g = Game();
+    return g ? g->loadError : 0;
+}
+
+void PaintCtrl::SetLoadError() {
+    if (GameModule* g = Game()) g->loadError = -1;
+}
+
+Coroutine PaintCtrl::InitPaintCoroutine() {
+    if (GameModule* g = Game()) g->loadError = 0;
+    BeforeInitPaint();
+    if (!Utility::IdRule::IsValid(level)) {
+        LogError("[PaintCtrl] refusing level id \"" + level + "\"");
+        SetLoadError();
+        CheckLoadError();
+        co_return;
+    }
+    co_await InitPreviewImageCoroutine();
+    co_await InitDataCoroutine();
+    if (LoadError() == -1) {
+        CheckLoadError();
+        co_return;
+    }
+    co_await LoadColorTextureCoroutine();
+    if (LoadError() == -1) {
+        CheckLoadError();
+        co_return;
+    }
+    co_await LoadPaintDataCoroutine();
+    if (LoadError() == -1) {
+        CheckLoadError();
+        co_return;
+    }
+    co_await LoadZoneTextureCoroutine();
+    if (LoadError() == -1) {
+        CheckLoadError();
+        co_return;
+    }
+    co_await InitDrawTextureCoroutine();
+    if (LoadError() == -1) {
+        CheckLoadError();
+        co_return;
+    }
+    AfterInitPaint();
+}
+
+void PaintCtrl::BeforeInitPaint() {
+    DisableTouch();
+    if (!paintEngine) paintEngine = std::make_shared<PaintEngine>();
+}
+
+Coroutine PaintCtrl::InitPreviewImageCoroutine() {
+    auto& images = Services::Get().Images();
+    std::shared_ptr<ImageLoad> load = images.DecodeFile("file://" + PreviewFile());
+    co_await load;
+    if (!load->Succeeded()) {
+        load = images.DecodeFile("file://" + CachePreviewFile());
+        co_await load;
+    }
+    if (!load->Succeeded() || !previewImage) co_return;
+    TexturePtr tex = Texture::FromImage(*load->Result());
+    if (!tex) co_return;
+    tex->SetFilterMode(FilterMode::Bilinear);
+    previewImage->texture = tex;
+    // Until the picture's size is known the preview is a square that fits the view.
+    if (mainCamera) {
+        Vec2 px = mainCamera->pixelSize();
+        float viewH = 2 * mainCamera->orthographicSize;
+        float viewW = px.y > 0 ? viewH * px.x / px.y : viewH;
+        float side = std::min(viewW, viewH) * 0.86f;
+        previewImage->node()->sizeDelta = {side, side};
+    }
+    previewImage->node()->SetActive(true);
+}
+
+bool PaintCtrl::PictureFilesExist() const {
+    return Exists(ColorFile()) && Exists(ZoneFile()) && Exists(MarkFile()) && Exists(GreyFile());
+}
+
+bool PaintCtrl::UnpackCachedPackage() {
+    if (!ArchiveUtility::DecompressZip(ZipOutterFile(), ZipCacheDir(), RuntimeDef::UnzipOutterPw())) return false;
+    if (Exists(ZipInnerFile()) &&
+        !ArchiveUtility::DecompressZip(ZipInnerFile(), ZipCacheDir(), RuntimeDef::UnzipInnerPw()))
+        return false;
+    return PictureFilesExist();
+}
+
+Coroutine PaintCtrl::InitDataCoroutine() {
+    // 1. The level cache.
+    if (Exists(ZipOutterFile())) {
+        if (UnpackCachedPackage()) co_return;
+        LogWarning("[PaintCtrl] cached package of " + level + " does not unpack; trying again");
+        ClearCache();
+    }
+    // 2. A package shipped with the game.
+    {
+        std::shared_ptr<FileRead> read = Services::Get().Files().Read(LocalZipFile());
+        co_await read;
+        if (read->Succeeded() && !read->Bytes().empty()) {
+            std::vector<std::uint8_t> bytes(read->Bytes().begin(), read->Bytes().end());
+            if (ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf") && UnpackCachedPackage()) co_return;
+            ClearCache();
+        }
+    }
+    // 3. The level-package endpoint.
+    std::string url = ArchiveUtility::LevelDataUrl(level);
+    if (url.empty()) {
+        SetLoadError();
+        co_return;
+    }
+    HttpOptions options;
+    options.maxBytes = PlayerModule::GetRequestLimits().maxPackageBytes;
+    options.connectTimeout = PlayerModule::GetRequestLimits().packageConnectTimeout;
+    options.totalTimeout = PlayerModule::GetRequestLimits().packageTimeout;
+    std::shared_ptr<HttpRequest> req = Services::Get().Http().Get(url, options);
+    co_await req;
+    if (!req->Succeeded()) {
+        LogWarning("[PaintCtrl] download of " + level + " failed (" +
+                   (req->IsNetworkError() ? std::string("network") : "HTTP " + std::to_string(req->ResponseCode())) + ")");
+        SetLoadError();
+        co_return;
+    }
+    std::vector<std::uint8_t> bytes(req->Bytes().begin(), req->Bytes().end());
+    if (!ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf") || !UnpackCachedPackage()) {
+        LogWarning("[PaintCtrl] downloaded package of " + level + " is incomplete");
+        SetLoadError();
+    }
+}
+
+Coroutine PaintCtrl::LoadColorTextureCoroutine() {
+    if (!Exists(ColorFile())) {
+        SetLoadError();
+        co_return;
+    }
+    std::shared_ptr<ImageLoad> load = Services::Get().Images().DecodeFile(ColorFile());
+    co_await load;
+    if (!load->Succeeded()) {
+        LogWarning("[PaintCtrl] colour picture: " + load->Error());
+        SetLoadError();
+        co_return;
+    }
+    std::optional<Image> img = load->TakeImage();
+    TexturePtr tex = Texture::FromImage(*img);
+    if (!tex) {
+        SetLoadError();
+        co_return;
+    }
+    tex->SetFilterMode(FilterMode::Bilinear);
+    tex->name = level + "_color";
+    if (colorImage) {
+        colorImage->texture = tex;
+        colorImage->node()->sizeDelta = {float(tex->width()), float(tex->height())};
+    }
+    colorPreview = PngUtility::ResizeTexture(tex, previewSize, previewSize);
+}
+
+Coroutine PaintCtrl::LoadPaintDataCoroutine() {
+    if (!Exists(MarkFile())) {
+        SetLoadError();
+        co_return;
+    }
+    std::shared_ptr<FileRead> read = Services::Get().Files().Read(MarkFile());
+    co_await read;
+    if (!read->Succeeded()) {
+        SetLoadError();
+        co_return;
+    }
+    std::string error;
+    std::optional<PaintMarkData> mark = PaintMarkData::FromJson(read->Text(), &error);
+    if (!mark) {
+        LogWarning("[PaintCtrl] mark file of " + level + ": " + error);
+        SetLoadError();
+        co_return;
+    }
+    paintMarkData = std::make_shared<PaintMarkData>(std::move(*mark));
+
+    auto stored = ArchiveUtility::LoadArchive<PaintProgress>(ArchiveDir() + "/" + kProgressFile, true);
+    paintProgress = std::make_shared<PaintProgress>(stored ? std::move(*stored) : PaintProgress{});
+    paintProgress->ToHash();
+
+    sketchProgressDict.clear();
+    curSketchList.clear();
+    for (const PaintSketch& s : paintMarkData->sketches) {
+        float p = PaintProgressOfSketch(s.id);
+        sketchProgressDict[s.id] = p;
+        if (p < 1) curSketchList.push_back(s.id);
+    }
+    if (curSketchList.empty()) {
+        LogInfo("[PaintCtrl] " + level + " is already complete: recorded as finished");
+        if (PlayerModule* pm = Player()) pm->RepairLevelProgress(level);
+        SetLoadError();
+        co_return;
+    }
+    curSketchIndex = 0;
+}
+
+float PaintCtrl::PaintProgressOfSketch(std::int32_t sketchId) const {
+    if (!paintMarkData || !paintProgress) return 0;
+    const PaintSketch* s = paintMarkData->GetSketchOfIndex(sketchId);
+    if (!s) return 0;
+    if (s->zones.empty()) return 1;
+    std::size_t n = 0;
+    for (std::int32_t z : s->zones)
+        if (paintProgress->HasFilled(z)) ++n;
+    if (n >= s->zones.size()) return 1;
+    return float(n) / float(s->zones.size());
+}
+
+Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
+    if (!Exists(ZoneFile())) {
+        SetLoadError();
+        co_return;
+    }
+    std::shared_ptr<ImageLoad> load =
+        Services::Get().Images().DecodeFile(ZoneFile(), DecodeOptions{PixelLayout::ARGB, true});
+    co_await load;
+    if (!load->Succeeded()) {
+        LogWarning("[PaintCtrl] zone image: " + load->Error());
+        SetLoadError();
+        co_return;
+    }
+    std::optional<Image> img = load->TakeImage();
+    texWidth = img->width;
+    texHeight = img->height;
+    if (!paintEngine->Init(paintMarkData, level, texWidth, texHeight) ||
+        !paintEngine->DecodeZoneMap(std::move(img->pixels))) {
+        LogWarning("[PaintCtrl] zone image of " + level + " is unusable");
+        SetLoadError();
+    }
+}
+
+Coroutine PaintCtrl::InitDrawTextureCoroutine() {
+    std::shared_ptr<ImageLoad> load =
+        Services::Get().Images().DecodeFile(GreyFile(), DecodeOptions{PixelLayout::ARGB, true});
+    co_await load;
+    if (!load->Succeeded()) {
+        LogWarning("[PaintCtrl] grey picture: " + load->Error());
+        SetLoadError();
+        co_return;
+    }
+    std::optional<Image> img = load->TakeImage();
+    if (img->width != texWidth || img->height != texHeight) {
+        LogWarning("[PaintCtrl] grey picture of " + level + " is not the zone image's size");
+        SetLoadError();
+        co_return;
+    }
+    // The grey picture's own alpha is no mask: every pixel starts unfilled.
+    for (std::size_t i = 0; i < img->pixels.size(); i += 4) img->pixels[i] = kMaskUnfilled;
+    if (!paintEngine->DecodeDrawBuffer(*paintProgress, std::move(img->pixels)) ||
+        !drawLayer_->Build(paintEngine->rawDrawBuffer, texWidth, texHeight)) {
+        SetLoadError();
+        co_return;
+    }
+    paintEngine->ResetDirty();
+    drawTex = drawLayer_->texture();
+    if (!drawTex || drawTex->width() <= 0 || drawTex->height() <= 0) {
+        SetLoadError();
+        co_return;
+    }
+    if (drawImage) {
+        drawImage->texture = drawTex;
+        drawImage->node()->sizeDelta = {float(texWidth), float(texHeight)};
+        drawImage->node()->SetActive(true);
+    }
+    if (previewImage) previewImage->node()->SetActive(false);
+}
+
+void PaintCtrl::AfterInitPaint() {
+    if (colorImage) colorImage->node()->SetActive(true);
+    for (NumberLabelLayer* layer : {numberContainer1, numberContainer2, numberContainer3})
+        if (layer) layer->node()->sizeDelta = {float(texWidth), float(texHeight)};
+    if (paintFlowCtrl) paintFlowCtrl->FramePicture(texWidth, texHeight);
+    InitNumberLabel();
+    UpdateLabelVisibility();
+    if (sketchCellControl) sketchCellControl->Init(curSketchList, *paintMarkData, *paintProgress);
+    SetHighlightZone(-1);
+    enterTime = std::chrono::steady_clock::now();
+    if (PlayerModule* pm = Player()) pm->AddEnterLevelCount();
+    if (paintUICtrl) paintUICtrl->Init(paintMarkData->ZoneCount());
+    EnableTouch();
+    ClearCache();
+    isInited = true;
+    int stored = Player() ? Player()->GetLevelProgress(level) : 0;
+    if (auto* an = Module::AnalyticsModule::Instance())
+        an->ReportLevelStart(level, stored, paintProgress->usedTime, paintProgress->usedTips);
+    if (GameModule* g = Game(); g && g->firstEnterLevel) {
+        if (auto* an = Module::AnalyticsModule::Instance()) an->ReportFirstLevelStart(level);
+        g->OnEnterLevel();
+    }
+    LogInfo("[PaintCtrl] " + level + " ready: " + std::to_string(texWidth) + " x " + std::to_string(texHeight) +
+            ", " + std::to_string(paintMarkData->ZoneCount()) + " zones, " +
+            std::to_string(paintProgress->finishedZones.size()) + " filled");
+}
+
+void PaintCtrl::CheckLoadError() {
+    ClearCache();
+    if (paintUICtrl) paintUICtrl->QuitByError();
+}
+
+void PaintCtrl::ClearCache() {
+    if (level.empty() || !Utility::IdRule::IsValid(level)) return;
+    std::error_code ec;
+    if (fs::exists(ZipCacheDir() + level, ec)) ArchiveUtility::DelDir(ZipCacheDir() + level);
+    if (fs::exists(ZipInnerFile(), ec)) ArchiveUtility::DelArchive(ZipInnerFile());
+}
+
+// ---------------------------------------------------------------- labels
+
+int PaintCtrl::LabelGroupOf(std::int32_t diameter) {
+    if (diameter > 70) return 0;
+    if (diameter > 20) return 1;
+    return 2;
+}
+
+float PaintCtrl::LabelThreshold(int group) {
+    switch (group) {
+        case 0: return RuntimeDef::CameraNumberStep1;
+        case 1: return RuntimeDef::CameraNumberStep2;
+        default: return RuntimeDef::CameraNumberStep3;
+    }
+}
+
+void PaintCtrl::InitNumberLabel() {
+    numLabelDict.clear();
+    NumberLabelLayer* layers[3] = {numberContainer1, numberContainer2, numberContainer3};
+    for (NumberLabelLayer* l : layers) {
+        if (!l) continue;
+        l->Clear();
+        if (numberTemplate) {
+            l->digitColor = numberTemplate->color;
+            l->haloColor = numberTemplate->outlineColor;
+            if (numberTemplate->fontSize > 0)
+                l->haloFraction = numberTemplate->outlineWidth / numberTemplate->fontSize;
+        }
+    }
+    const float fontSize = numberTemplate ? numberTemplate->fontSize : 100.f;
+    for (const PaintZone& z : paintMarkData->zones) {
+        if (paintProgress->HasFilled(z.uid)) continue;
+        NumberLabel label;
+        label.uid = z.uid;
+        label.sketchId = z.sketchId;
+        label.text = std::to_string(z.sketchId);
+        label.name = std::to_string(z.uid);
+        label.group = LabelGroupOf(z.diameter);
+        // Zones wider than 250 pixels keep the template's size: a bigger number only shouts.
+        label.scale = std::min(1.f, float(z.diameter) / 250.f);
+        label.position = {float(z.centerX - texWidth / 2), float(texHeight / 2 - z.centerY)};
+        if (NumberLabelLayer* l = layers[label.group])
+            l->Add(z.uid, label.position, fontSize * label.scale, label.text);
+        numLabelDict[z.uid] = std::move(label);
+    }
+}
+
+void PaintCtrl::UpdateNumberLabel(std::int32_t zoneId) {
+    auto it = numLabelDict.find(zoneId);
+    if (it == numLabelDict.end()) return;
+    NumberLabelLayer* layers[3] = {numberContainer1, numberContainer2, numberContainer3};
+    if (NumberLabelLayer* l = layers[it->second.group]) l->Remove(zoneId);
+    numLabelDict.erase(it);
+}
+
+void PaintCtrl::UpdateLabelVisibility() {
+    if (!mainCamera) return;
+    float size = mainCamera->orthographicSize;
+    NumberLabelLayer* layers[3] = {numberContainer1, numberContainer2, numberContainer3};
+    for (int g = 0; g < 3; ++g) {
+        if (!layers[g]) continue;
+        bool on = size < LabelThreshold(g);
+        if (layers[g]->node()->activeSelf() != on) layers[g]->node()->SetActive(on);
+    }
+}
+
+// ---------------------------------------------------------------- per frame
+
+void PaintCtrl::Update(float dt) {
+    if (!isInited) return;
+    UpdateLabelVisibility();
+    if (timer < 0) {
+        timer = RuntimeDef::AutoSaveInterval;
+        SaveProgress();
+    } else {
+        timer -= dt;
+    }
+}
+
+void PaintCtrl::LateUpdate(float) {}
+
+// ---------------------------------------------------------------- input
+
+Vec2 PaintCtrl::ScreenToPicture(Vec2 screen) const {
+    if (!mainCamera) return {};
+    Vec2 world = mainCamera->ScreenToWorldPoint(screen);
+    Node* pic = PictureNode();
+    return pic ? pic->InverseTransformPoint(world) : world;
+}
+
+IntPoint PaintCtrl::PictureToPixel(Vec2 local, bool truncate) const {
+    float nx = local.x + float(texWidth / 2);
+    float ny = local.y + float(texHeight / 2);
+    if (truncate) return {int(nx), int(ny)};
+    return {TouchSearch::RoundHalfEven(nx), TouchSearch::RoundHalfEven(ny)};
+}
+
+void PaintCtrl::OnTapGesture(const Gesture& gesture) {
+    if (gesture.state != GestureState::Ended || !isInited || !touchEnabled_) return;
+    IntPoint p = PictureToPixel(ScreenToPicture(gesture.position));
+    HandleColor(p.x, p.y, gesture.position);
+}
+
+void PaintCtrl::OnLongTapGesture(const Gesture& gesture) {
+    if (gesture.state != GestureState::Started || !isInited || !touchEnabled_) return;
+    if (paintFlowCtrl && paintFlowCtrl->IsDragging()) return;
+    IntPoint p = PictureToPixel(ScreenToPicture(gesture.position));
+    HandleLongColor(p.x, p.y, gesture.position);
+}
+
+bool PaintCtrl::HandleColor(int x, int y, Vec2 pressPos) {
+    return TouchSearch::Search(x, y, [&](int a, int b) { return CheckColor(a, b, pressPos); }).has_value();
+}
+
+bool PaintCtrl::HandleLongColor(int x, int y, Vec2 pressPos) {
+    return TouchSearch::Search(x, y, [&](int a, int b) { return CheckLongColor(a, b, pressPos); }).has_value();
+}
+
+bool PaintCtrl::CheckColor(int x, int y, Vec2 pressPos) {
+    if (!paintEngine || !paintMarkData || !paintProgress) return false;
+    if (x < 0 || x >= texWidth || y < 0 || y >= texHeight) return false;
+    long long index = (long long)x + (long long)y * texWidth;
+    if (index < 0 || index >= paintEngine->IndexLength()) return false;
+    if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return false;
+    const std::int32_t selected = curSketchList[std::size_t(curSketchIndex)];
+    const std::int32_t zoneId = paintEngine->PointToZoneId(x, y);
+    if (zoneId == 0 || paintProgress->HasFilled(zoneId)) return false;
+    const PaintZone* zone = paintMarkData->GetZoneInfo(zoneId);
+    if (!zone || zone->sketchId != selected) return false;
+
+    IntPoint minPt{texWidth, texHeight}, maxPt{0, 0};
+    std::vector<Point> points = paintEngine->PaintZoneFloodFill(x, y, minPt, maxPt);
+    UploadDrawBuffer();
+    GameModule* g = Game();
+    if (g && g->fillAnim) {
+        if (paintUICtrl)
+            paintUICtrl->ClickAnimation(pressPos, selected < 1 ? Color::White() : SketchToColor(selected));
+        PaintEffectCircle(points, minPt, maxPt, x, y);
+    }
+    UpdateResult(zoneId);
+    return true;
+}
+
+bool PaintCtrl::CheckLongColor(int x, int y, Vec2) {
+    if (!paintEngine || !paintMarkData || !paintProgress) return false;
+    if (x < 0 || x >= texWidth || y < 0 || y >= texHeight) return false;
+    long long index = (long long)x + (long long)y * texWidth;
+    if (index < 0 || index >= paintEngine->IndexLength()) return false;
+    if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return false;
+    const std::int32_t selected = curSketchList[std::size_t(curSketchIndex)];
+    const std::int32_t zoneId = paintEngine->PointToZoneId(x, y);
+    if (zoneId == 0 || paintProgress->HasFilled(zoneId)) return false;
+    const PaintZone* zone = paintMarkData->GetZoneInfo(zoneId);
+    if (!zone || zone->sketchId == selected) return false;
+    if (sketchCellControl) {
+        sketchCellControl->OnSketchCellDelegate(zone->sketchId, true);
+    } else if (auto* bus = MessageModule::Instance()) {
+        bus->PostMessage("SketchSelect", this, Module::OneEventArgs(zone->sketchId));
+    }
+    return true;
+}
+
+void PaintCtrl::SketchSelectHandler(const void*, const Module::EventArgs& e) {
+    std::int32_t id = e.As<Module::OneEventArgs>().arg.GetInt();
+    auto it = std::find(curSketchList.begin(), curSketchList.end(), id);
+    int index = it == curSketchList.end() ? -1 : int(it - curSketchList.begin());
+    if (index == curSketchIndex) return;
+    int previous = curSketchIndex;
+    curSketchIndex = index;
+    SetHighlightZone(previous);
+}
+
+Color PaintCtrl::SketchToColor(std::int32_t sketchId) const {
+    const PaintSketch* s = paintMarkData ? paintMarkData->GetSketchOfIndex(sketchId) : nullptr;
+    if (!s) return Color::White();
+    return PngUtility::RGB2Color(s->r, s->g, s->b);
+}
+
+void PaintCtrl::UploadDrawBuffer() {
+    if (!paintEngine || !drawLayer_->texture()) return;
+    const PixelRect& r = paintEngine->DirtyRect();
+    if (!r.Empty()) drawLayer_->Refresh(paintEngine->rawDrawBuffer, r);
+    paintEngine->ResetDirty();
+}
+
+// ---------------------------------------------------------------- bookkeeping
+
+void PaintCtrl::StepUsedTime() {
+    auto now = std::chrono::steady_clock::now();
+    auto s = std::chrono::duration_cast<std::chrono::seconds>(now - enterTime).count();
+    if (s >= 1) {
+        paintProgress->usedTime += static_cast<std::int32_t>(s);
+        enterTime = now;
+    }
+}
+
+void PaintCtrl::UpdateStoredProgress() {
+    int zoneCount = paintMarkData->ZoneCount();
+    int filled = int(paintProgress->finishedZones.size());
+    int p = zoneCount > 0 ? int((100LL * filled) / zoneCount) : 100;
+    p = std::max(1, p);
+    if (PlayerModule* pm = Player()) {
+        pm->UpdateLevelProgress(level, p);
+        if (paintUICtrl) paintUICtrl->UpdateProgressBar(pm->GetLevelProgress(level));
+    }
+}
+
+void PaintCtrl::CompleteColor(std::int32_t key) {
+    (void)key;
+    const int n = int(curSketchList.size());
+    DisableTouch();
+    if (GameModule* g = Game(); g && g->enbaleVibrate) Utility::VibrationUtility::Vibrate(200);
+    const int previous = curSketchIndex;
+    if (previous + 1 >= n) curSketchIndex = previous - 1;
+    if (auto* audio = Module::AudioModule::Instance()) audio->PlaySfx("color_complete");
+    if (previous >= 0 && previous < n) curSketchList.erase(curSketchList.begin() + previous);
+    Ref<PaintCtrl> self(this);
+    auto done = [self, previous](bool) {
+        PaintCtrl* me = self.get();
+        if (!me || me->exited_) return;
+        if (me->sketchCellControl) me->sketchCellControl->DeleteCell(previous, me->curSketchIndex);
+        if (me->curSketchIndex >= 0 && me->curSketchIndex < int(me->curSketchList.size())) me->SetHighlightZone(-1);
+        me->EnableTouch();
+    };
+    if (sketchCellControl) {
+        sketchCellControl->RemoveSketchCell(previous, done);
+    } else {
+        done(false);
+    }
+}
+
+void PaintCtrl::UpdateResult(std::int32_t zoneId) {
+    paintProgress->AddFilled(zoneId);
+    if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return;
+    const std::int32_t key = curSketchList[std::size_t(curSketchIndex)];
+    sketchProgressDict[key] = PaintProgressOfSketch(key);
+    StepUsedTime();
+    isDirty = true;
+    needSavePng = true;
+    if (paintProgress->HasCompleted(paintMarkData.get())) {
+        curSketchIndex = -1;
+        UpdateNumberLabel(zoneId);
+        FinishPaint();
+        return;
+    }
+    if (sketchProgressDict[key] > 0.9999f) {
+        CompleteColor(key);
+    } else if (sketchCellControl) {
+        sketchCellControl->UpdateProgress(curSketchIndex, sketchProgressDict[key]);
+    }
+    UpdateStoredProgress();
+    UpdateNumberLabel(zoneId);
+}
+
+void PaintCtrl::UpdateSketchResult(const std::vector<std::int32_t>& zones) {
+    for (std::int32_t id : zones) {
+        paintProgress->AddFilled(id);
+        UpdateNumberLabel(id);
+    }
+    if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return;
+    const std::int32_t key = curSketchList[std::size_t(curSketchIndex)];
+    sketchProgressDict[key] = 1;
+    StepUsedTime();
+    isDirty = true;
+    needSavePng = true;
+    if (paintProgress->HasCompleted(paintMarkData.get())) {
+        curSketchIndex = -1;
+        FinishPaint();
+        return;
+    }
+    CompleteColor(key);
+    UpdateStoredProgress();
+}
+
+// ---------------------------------------------------------------- highlight, hints, fill
+
+Color PaintCtrl::EvenColorOfTheme(int theme) {
+    switch (theme) {
+        case 1: return Color::Rgb(100, 100, 100);
+        case 2: return Color::Rgb(112, 150, 206);
+        case 3: return Color::Rgb(221, 87, 127);
+        case 4: return Color::Rgb(255, 166, 0);
+        default: return Color::Rgb(0, 174, 113);
+    }
+}
+
+Color PaintCtrl::OddColorOfTheme(int theme) {
+    switch (theme) {
+        case 1: return Color::Rgb(190, 190, 190);
+        case 2: return Color::Rgb(198, 216, 240);
+        case 3: return Color::Rgb(254, 190, 209);
+        case 4: return Color::Rgb(251, 216, 152);
+        default: return Color::Rgb(153, 208, 185);
+    }
+}
+
+void PaintCtrl::SetHighlightZone(std::int32_t preSketchIndex) {
+    if (!paintEngine || !paintMarkData || !paintProgress) return;
+    const int n = int(curSketchList.size());
+    if (preSketchIndex >= 0 && preSketchIndex < n)
+        paintEngine->DrawZoneList(paintMarkData->GetZonesOfSketch(curSketchList[std::size_t(preSketchIndex)]),
+                                  kMaskUnfilled, *paintProgress);
+    if (curSketchIndex >= 0 && curSketchIndex < n) {
+        paintEngine->DrawZoneList(paintMarkData->GetZonesOfSketch(curSketchList[std::size_t(curSketchIndex)]),
+                                  kMaskHighlighted, *paintProgress);
+        if (sketchCellControl) sketchCellControl->SetDefaultSelected(curSketchIndex);
+    }
+    UploadDrawBuffer();
+}
+
+void PaintCtrl::ResetHighlightZone() {
+    if (!paintEngine || !paintMarkData || !paintProgress) return;
+    if (curSketchIndex >= 0 && curSketchIndex < int(curSketchList.size())) {
+        paintEngine->DrawZoneList(paintMarkData->GetZonesOfSketch(curSketchList[std::size_t(curSketchIndex)]),
+                                  kMaskUnfilled, *paintProgress);
+        UploadDrawBuffer();
+    }
+}
+
+void PaintCtrl::RefreshHighlight() {
+    GameModule* g = Game();
+    int theme = g ? g->highlight : RuntimeDef::HighlightDefault;
+    if (drawMaterials.empty()) Awake();
+    const DrawMaterial& m =
+        drawMaterials[theme >= 0 && theme < int(drawMaterials.size()) ? std::size_t(theme) : 0];
+    drawLayer_->SetColors(m.evenColor, m.oddColor);
+    if (paintEngine && drawLayer_->texture()) drawLayer_->Rebuild(paintEngine->rawDrawBuffer);
+}
+
+void PaintCtrl::DoTips() {
+    if (!isInited || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return;
+    const NumberLabel* target = nullptr;
+    for (std::int32_t z : paintMarkData->GetZonesOfSketch(curSketchList[std::size_t(curSketchIndex)])) {
+        if (paintProgress->HasFilled(z)) continue;
+        auto it = numLabelDict.find(z);
+        if (it == numLabelDict.end()) continue;
+        target = &it->second;
+        break;
+    }
+    if (!target || !mainCamera) return;
+    DisableTouch();
+    Node* pic = PictureNode();
+    Vec2 world = pic ? pic->TransformPoint(target->position) : target->position;
+    Node* cam = mainCamera->node();
+    Tweens::Cancel(kCameraMoveId);
+    Tweens::Cancel(kCameraZoomId);
+    Tweens::LocalMove(cam, Vec3(world, cam->localPosition().z), 0.5f).SetEase(Ease::InOutCubic).SetId(kCameraMoveId);
+    paintProgress->usedTips += 1;
+    ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
+    if (paintUICtrl) paintUICtrl->UpdateTipsNumber();
+    Ref<PaintCtrl> self(this);
+    Tweens::OrthoSize(mainCamera, RuntimeDef::CameraNear, 0.5f)
+        .SetEase(Ease::InOutCubic)
+        .SetId(kCameraZoomId)
+        .OnComplete([self] {
+            if (PaintCtrl* me = self.get(); me && !me->exited_) me->EnableTouch();
+        });
+}
+
+void PaintCtrl::DoFill() {
+    if (!isInited || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return;
+    // A copy: the bookkeeping below may end the picture and clear the mark data.
+    const std::vector<std::int32_t> zones = paintMarkData->GetZonesOfSketch(curSketchList[std::size_t(curSketchIndex)]);
+    paintEngine->DrawZoneList(zones, kMaskFilled, *paintProgress);
+    UploadDrawBuffer();
+    UpdateSketchResult(zones);
+    if (paintUICtrl) paintUICtrl->UpdateFillsNumber();
+}
+
+void PaintCtrl::AutoPaint() {
+    if (!isInited || autoPaintId_ != 0 || exited_) return;
+    autoPaintId_ = StartCoroutine(AutoPaintCoroutine());
+}
+
+Coroutine PaintCtrl::AutoPaintCoroutine() {
+    for (;;) {
+        co_await WaitSeconds{0.3f};
+        if (exited_ || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) break;
+        const std::int32_t colour = curSketchList[std::size_t(curSketchIndex)];
+        // A copy of the list: the bookkeeping of the last zone may end the picture.
+        const std::vector<std::int32_t> zones = paintMarkData->GetZonesOfSketch(colour);
+        int filledThisPass = 0;
+        for (std::int32_t z : zones) {
+            auto it = numLabelDict.find(z);
+            if (it == numLabelDict.end()) continue;
+            DisableTouch();
+            Vec2 labelPos = it->second.position;
+            IntPoint p = PictureToPixel(labelPos, true);
+            Vec2 press = mainCamera ? mainCamera->WorldToScreenPoint(PictureNode() ? PictureNode()->TransformPoint(labelPos) : labelPos)
+                                    : labelPos;
+            // The label's pixel may be a row off its zone (even heights) or on a line: the anchor
+            // is inside the zone by construction, and a tap's search is the last resort.
+            bool ok = CheckColor(p.x, p.y, press);
+            if (!ok) {
+                IntPoint a = paintMarkData->GetZoneCenterPoint(z, texHeight);
+                if (a.x >= 0 && paintEngine->PointToZoneId(a.x, a.y) == z) ok = CheckColor(a.x, a.y, press);
+            }
+            if (!ok) ok = HandleColor(p.x, p.y, press);
+            if (ok) ++filledThisPass;
+            if (exited_ || paintProgress == nullptr || paintProgress->HasCompleted(paintMarkData.get())) break;
+            co_await WaitSeconds{0.1f};
+            // The selection moved on (colour complete): the next pass takes the new colour.
+            if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size()) ||
+                curSketchList[std::size_t(curSketchIndex)] != colour)
+                break;
+        }
+        if (filledThisPass == 0 && curSketchIndex >= 0 && curSketchIndex < int(curSketchList.size()) &&
+            curSketchList[std::size_t(curSketchIndex)] == colour) {
+            // Nothing of this colour can be reached: stop instead of spinning with input off.
+            LogWarning("[PaintCtrl] auto-fill cannot reach the rest of colour " + std::to_string(colour));
+            EnableTouch();
+            break;
+        }
+    }
+    autoPaintId_ = 0;
+}
+
+// ---------------------------------------------------------------- completion and replay
+
+void PaintCtrl::FinishPaint() {
+    DisableTouch();
+    finished_ = true;
+    if (autoPaintId_) {
+        StopCoroutine(autoPaintId_);
+        autoPaintId_ = 0;
+    }
+    if (paintUICtrl) paintUICtrl->SetFinishBegin();
+    if (PlayerModule* pm = Player()) pm->FinishLevel(level);
+    SaveProgress();
+    if (PlayerModule* pm = Player()) pm->AddFinishLevelCount();
+    SavePreviewPng(true);
+    needSavePng = false;
+    if (paintUICtrl) paintUICtrl->ShowLoading(true);
+    finishId_ = StartCoroutine(FinishCoroutine());
+}
+
+Coroutine PaintCtrl::FinishCoroutine() {
+    co_await WaitSeconds{1.f};
+    if (paintUICtrl) paintUICtrl->ShowLoading(false);
+    if (!mainCamera) {
+        FinishShow();
+        co_return;
+    }
+    Tweens::Cancel(kCameraMoveId);
+    Tweens::Cancel(kCameraZoomId);
+    Tweens::LocalMove(mainCamera->node(), Vec3(0, -600, -100), 1.f).SetEase(Ease::InOutCubic).SetId(kCameraMoveId);
+    Tween zoom = Tweens::OrthoSize(mainCamera, RuntimeDef::CameraFar, 1.2f).SetEase(Ease::InOutCubic).SetId(kCameraZoomId);
+    co_await zoom;
+    FinishShow();
+}
+
+void PaintCtrl::FinishShow() {
+    if (paintUICtrl) paintUICtrl->SetFinishEnd();
+    if (auto* audio = Module::AudioModule::Instance()) audio->PlaySfx("fireworks");
+    if (auto* prefab = Module::PrefabModule::Instance()) prefab->PopWinfx(paintCanvasTrans);
+    RestartReplay();
+}
+
+float PaintCtrl::ReplayInterval(std::size_t zoneCount) {
+    if (zoneCount == 0) return 0;
+    float n = float(zoneCount);
+    if (zoneCount > 1000) return 40.f / n;
+    if (zoneCount > 500) return 20.f / n;
+    return 10.f / n;
+}
+
+void PaintCtrl::RestartReplay() {
+    if (!paintEngine || !paintProgress) return;
+    if (replayId_) StopCoroutine(replayId_);
+    replayId_ = StartCoroutine(ReplayAnimationCoroutine());
+}
+
+Coroutine PaintCtrl::ReplayAnimationCoroutine() {
+    paintEngine->DrawAllZoneList(kMaskUnfilled);
+    paintEngine->ResetDirty();
+    drawLayer_->Rebuild(paintEngine->rawDrawBuffer);
+    const std::vector<std::int32_t> order = paintProgress->finishedZones;
+    const float interval = ReplayInterval(order.size());
+    // Zones are drawn on a schedule of `interval` each, several in a frame when the interval is
+    // shorter than a frame, so the replay keeps its length at any frame rate.
+    const double start = Time::time();
+    std::size_t next = 0;
+    while (next < order.size()) {
+        double elapsed = Time::time() - start;
+        std::size_t due = std::min(order.size(), std::size_t(elapsed / std::max(1e-6f, interval)) + 1);
+        while (next < due) paintEngine->DrawZone(order[next++], kMaskFilled);
+        UploadDrawBuffer();
+        lastReplayDrawn_ = next;
+        if (next < order.size()) co_await NextFrame{};
+    }
+    replayId_ = 0;
+}
+
+// ---------------------------------------------------------------- saving and leaving
+
+void PaintCtrl::SaveProgress() {
+    if (!isDirty || !paintProgress) return;
+    if (PlayerModule* pm = Player()) pm->SaveProgressArchive();
+    ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
+    isDirty = false;
+}
+
+void PaintCtrl::SavePreviewPng(bool finish) {
+    if (!needSavePng || !colorPreview) return;
+    TexturePtr image;
+    TexturePtr scaled;
+    if (finish) {
+        image = colorPreview;
+    } else {
+        if (!drawTex) return;
+        ResetHighlightZone();
+        scaled = PngUtility::ResizeTexture(drawTex, previewSize, previewSize);
+        image = PngUtility::MergePreview(colorPreview, scaled, previewSize, previewSize);
+        if (!image) return;
+    }
+    image->SetFilterMode(FilterMode::Bilinear);
+    std::vector<std::uint8_t> png = image->EncodeToPNG();
+    if (png.empty() || !ArchiveUtility::SavePng(png, ArchiveDir(), kPreviewName))
+        LogWarning("[PaintCtrl] thumbnail of " + level + " not written");
+}
+
+void PaintCtrl::OnExit() {
+    if (exited_) return;
+    DisableTouch();
+    if (isInited) {
+        SavePreviewPng(false);
+        SaveProgress();
+    }
+    BeforeExit();
+}
+
+void PaintCtrl::BeforeExit() {
+    bool hadProgress = paintProgress != nullptr;
+    std::int32_t usedTime = hadProgress ? paintProgress->usedTime : -1;
+    std::int32_t usedTips = hadProgress ? paintProgress->usedTips : -1;
+    ClearBuffer();
+    exited_ = true;
+    int stored = Player() ? Player()->GetLevelProgress(level) : 0;
+    if (auto* an = Module::AnalyticsModule::Instance()) an->ReportLevelQuit(level, stored, usedTime, usedTips);
+}
+
+void PaintCtrl::ClearBuffer() {
+    StopAllCoroutines();
+    setupId_ = autoPaintId_ = finishId_ = replayId_ = 0;
+    Tweens::Cancel(kCameraMoveId);
+    Tweens::Cancel(kCameraZoomId);
+    if (paintProgress) paintProgress->Clear();
+    if (paintMarkData) paintMarkData->Clear();
+    if (paintEngine) paintEngine->Clear();
+    for (NumberLabelLayer* l : {numberContainer1, numberContainer2, numberContainer3})
+        if (l) l->Clear();
+    numLabelDict.clear();
+    colorPreview.reset();
+    if (drawImage) drawImage->texture.reset();
+    if (colorImage) colorImage->texture.reset();
+    if (previewImage) previewImage->texture.reset();
+    drawLayer_->Release();
+    drawTex.reset();
+    isInited = false;
+}
+
+void PaintCtrl::Dislike() {
+    std::int32_t usedTime = paintProgress ? paintProgress->usedTime : -1;
+    std::int32_t usedTips = paintProgress ? paintProgress->usedTips : -1;
+    int stored = Player() ? Player()->GetLevelProgress(level) : 0;
+    if (auto* an = Module::AnalyticsModule::Instance()) an->ReportDontLike(level, stored, usedTime, usedTips);
+}
+
+// ---------------------------------------------------------------- fill effect
+
+Point PaintCtrl::TranslatePointToMin(Point point, IntPoint minPt) {
+    return Point(static_cast<std::int16_t>(point.x - minPt.x), static_cast<std::int16_t>(point.y - minPt.y));
+}
+
+void PaintCtrl::TranslatePointArrayToMin(std::vector<Point>& nodes, IntPoint minPt) {
+    for (Point& p : nodes) p = TranslatePointToMin(p, minPt);
+}
+
+void PaintCtrl::PaintEffectCircle(std::vector<Point>& pointArray, IntPoint minPt, IntPoint maxPt, int x, int y,
+                                  std::function<void()> onComplete) {
+    if (pointArray.empty() || !paintEffectCtrl) return;
+    TranslatePointArrayToMin(pointArray, minPt);
+    IntPoint maxRel{maxPt.x - minPt.x, maxPt.y - minPt.y};
+    Vec2 rect{float(maxRel.x + 1), float(maxRel.y + 1)};
+    Vec2 center{minPt.x - 0.5f * texWidth + 0.5f * rect.x, minPt.y - 0.5f * texHeight + 0.5f * rect.y};
+    Vec2 clickPt{float(x - minPt.x), float(y - minPt.y)};
+    TexturePtr effectTex = PngUtility::GenerateTexutreByPointArray({0, 0}, maxRel, pointArray);
+    if (!effectTex) return;
+    paintEffectCtrl->PlayEffect(center, clickPt, rect, effectTex, std::move(onComplete));
+}
+
+}  // namespace Quorvel::GamePlay
