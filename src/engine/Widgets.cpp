@@ -340,6 +340,7 @@ float RecycledScroller::GetScrollPositionForDataIndex(int i, bool cellEnd) const
 void RecycledScroller::ReloadData(float normalizedPosition) {
     EnsureContent();
     tween_.Kill();
+    Prune();
     for (auto* v : std::vector<RecycledCellView*>(active_)) Recycle(v);
     active_.clear();
     int n = Delegate ? std::max(0, Delegate->GetNumberOfCells(*this)) : 0;
@@ -367,6 +368,25 @@ RecycledCellView* RecycledScroller::GetCellViewAtDataIndex(int i) const {
     for (auto* v : active_)
         if (v->dataIndex == i) return v;
     return nullptr;
+}
+
+bool RecycledScroller::Prune() {
+    auto gone = [this](RecycledCellView* v) {
+        auto it = alive_.find(v);
+        return it == alive_.end() || it->second.expired() || v->IsDestroyed();
+    };
+    std::size_t shown = active_.size();
+    std::erase_if(active_, gone);
+    std::erase_if(recycled_, gone);
+    for (auto it = alive_.begin(); it != alive_.end();) {
+        if (it->second.expired()) {
+            origin_.erase(it->first);
+            it = alive_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return active_.size() != shown;
 }
 
 void RecycledScroller::Recycle(RecycledCellView* v) {
@@ -404,6 +424,7 @@ RecycledCellView* ViewOf(Node* n) {
 }  // namespace
 
 RecycledCellView* RecycledScroller::GetCellView(const Template& t, const TextureLookup& textures) {
+    Prune();
     for (auto it = recycled_.begin(); it != recycled_.end(); ++it) {
         if (origin_[*it] == &t) {
             RecycledCellView* v = *it;
@@ -416,12 +437,14 @@ RecycledCellView* RecycledScroller::GetCellView(const Template& t, const Texture
     RecycledCellView* v = ViewOf(n);
     if (v) {
         origin_[v] = &t;
+        alive_[v] = v->AliveToken();
         ++created_;
     }
     return v;
 }
 
 RecycledCellView* RecycledScroller::GetCellView(const Node* prefab) {
+    Prune();
     for (auto it = recycled_.begin(); it != recycled_.end(); ++it) {
         if (origin_[*it] == prefab) {
             RecycledCellView* v = *it;
@@ -435,6 +458,7 @@ RecycledCellView* RecycledScroller::GetCellView(const Node* prefab) {
     RecycledCellView* v = ViewOf(n);
     if (v) {
         origin_[v] = prefab;
+        alive_[v] = v->AliveToken();
         ++created_;
     }
     return v;
@@ -444,7 +468,8 @@ void RecycledScroller::UpdateVisible(bool force) {
     if (!scroll_ || !Delegate || inUpdate_) return;
     float pos = ScrollPosition();
     float viewLen = ScrollRectSize();
-    if (!force && pos == lastPos_ && viewLen == lastViewLen_) return;
+    bool lost = Prune();
+    if (!force && !lost && pos == lastPos_ && viewLen == lastViewLen_) return;
     lastPos_ = pos;
     lastViewLen_ = viewLen;
     lastNorm_ = NormalizedScrollPosition();

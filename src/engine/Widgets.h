@@ -178,6 +178,8 @@ private:
     std::vector<RecycledCellView*> active_;
     std::vector<RecycledCellView*> recycled_;
     std::map<RecycledCellView*, const void*> origin_;  // which template or prefab a view came from
+    std::map<RecycledCellView*, std::weak_ptr<void>> alive_;
+    bool Prune();  // forgets views destroyed by someone else; true when a shown one was lost
     int first_ = -1, last_ = -1;
     float lastPos_ = -1;
     float lastViewLen_ = -1;

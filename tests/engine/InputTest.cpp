@@ -313,3 +313,29 @@ TEST_F(InputTest, AListReloadsWhenItsViewChangesSize) {
     EXPECT_NEAR(list->GetCellViewAtDataIndex(2)->node()->size().x, 1440, 0.5);
     EXPECT_NEAR(list->ScrollPosition(), 2 * 1440, 1);  // still on the same page
 }
+
+TEST_F(InputTest, ARowDestroyedByOtherCodeIsReplaced) {
+    Node* view = At(canvas, "List", 0, 0, 1080, 1000);
+    auto* list = view->AddComponent<RecycledScroller>();
+    CountingSource src;
+    src.count = 100;
+    src.cell = RowTemplate();
+    list->Delegate = &src;
+    list->ReloadData(0);
+    app->Step();
+    RecycledCellView* third = list->GetCellViewAtDataIndex(2);
+    ASSERT_NE(third, nullptr);
+    Node::Destroy(third->node());
+    app->Step();
+    app->Step();
+    RecycledCellView* again = list->GetCellViewAtDataIndex(2);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->IsDestroyed());
+    // Scrolling on recycles the rest safely.
+    list->JumpToDataIndex(50);
+    app->Step();
+    EXPECT_NE(list->GetCellViewAtDataIndex(50), nullptr);
+    list->ReloadData(0);
+    app->Step();
+    EXPECT_EQ(list->activeCellViews().size(), 5u);
+}
