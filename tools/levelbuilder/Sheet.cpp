@@ -88,7 +88,7 @@ void TextPainter::DrawCentered(Image& img, const std::string& text, int pixelHei
                                bool halo) {
     int w, h;
     auto a = impl_->Render(text, pixelHeight, true, w, h);
-    // Glyph box of digits sits a little above the middle of the line box.
+    // Centred on the rendered line box.
     int x0 = static_cast<int>(std::lround(cx - w / 2.0)), y0 = static_cast<int>(std::lround(cy - h / 2.0));
     if (halo) {
         int r = std::max(1, pixelHeight / 10);
@@ -111,7 +111,6 @@ void TextPainter::DrawCentered(Image& img, const std::string& text, int pixelHei
 Image NumberedPreview(const Image& grey, const GamePlay::PaintMarkData& mark, int side, TextPainter& text) {
     double s = static_cast<double>(side) / std::max(grey.width, grey.height);
     Image out = ResizeLongSide(grey, side);
-    for (auto& px : out.px) (void)px;
     for (const auto& z : mark.zones) {
         // The paint screen scales its number template by diameter / 250; a template of about 150
         // units makes digits fill some 60 % of the label circle.
