@@ -187,7 +187,8 @@ std::string Rays(const Json& b) {
         s += Polygon({{cx, cy}, {cx + 1600 * std::cos(a0), cy + 1600 * std::sin(a0)}, {cx + 1600 * std::cos(a1), cy + 1600 * std::sin(a1)}},
                      cols[i % cols.size()]);
     }
-    return s;
+    // A hub where the rays meet, or their borders would run together into a knot of line art.
+    return s + Circle(cx, cy, std::max(20.0, Num(b, "hub", 46)), Colour(b, "hubColor", "#FFFFFF"));
 }
 
 std::string Rings(const Json& b) {
@@ -339,11 +340,37 @@ std::string Stars(Rng& rng, int count, const std::string& colour, double yMax, d
     return s;
 }
 
+// A firework burst: tapered rays in two colours with a spark at each tip, around a bright core.
+std::string Burst(const Json& f) {
+    const double x = Num(f, "x", 0.5) * kCanvas, y = Num(f, "y", 0.4) * kCanvas, r = Num(f, "r", 180);
+    const int rays = std::clamp(static_cast<int>(Num(f, "rays", 12)), 5, 24);
+    const std::string c1 = Colour(f, "color", "#FFD54F"), c2 = Colour(f, "color2", "#FF8A65");
+    std::string s;
+    for (int i = 0; i < rays; ++i) {
+        const double a = 2 * kPi * i / rays + Num(f, "rotate", 0) * kPi / 180;
+        const double inner = r * 0.22, outer = r * (i % 2 ? 0.78 : 0.92), half = std::max(9.0, r * 0.075);
+        const double ca = std::cos(a), sa = std::sin(a), px = -sa, py = ca;
+        const double mid = inner + (outer - inner) * 0.55;
+        s += Polygon({{x + ca * inner, y + sa * inner},
+                      {x + ca * mid + px * half, y + sa * mid + py * half},
+                      {x + ca * outer, y + sa * outer},
+                      {x + ca * mid - px * half, y + sa * mid - py * half}},
+                     i % 2 ? c2 : c1);
+        s += Circle(x + ca * (outer + r * 0.09), y + sa * (outer + r * 0.09), std::max(9.0, r * 0.055), i % 2 ? c1 : c2);
+    }
+    return s + Circle(x, y, std::max(16.0, r * 0.16), Colour(f, "core", "#FFFDE7"));
+}
+
 std::string Night(const Json& b, Rng& rng) {
     auto sky = Colours(b, "sky", {"#1A237E", "#283593", "#303F9F"});
     std::string s = SkyBands(sky, Num(b, "horizon", 1.0) * kCanvas);
     s += Stars(rng, static_cast<int>(Num(b, "stars", 22)), Colour(b, "starColor", "#FFF59D"), Num(b, "starsBottom", 0.95) * kCanvas,
                Num(b, "starMin", 14), Num(b, "starMax", 26));
+    auto it = b.find("bursts");
+    if (it != b.end()) {
+        if (!it->is_array()) throw BuildError("recipe field \"bursts\" must be a list");
+        for (const auto& f : *it) s += Burst(f);
+    }
     return s;
 }
 
