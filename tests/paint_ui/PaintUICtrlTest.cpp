@@ -212,6 +212,18 @@ TEST_F(ControlsTest, PausePanelTakesTheInputUntilResumed) {
     EXPECT_TRUE(paint->touch);
 }
 
+TEST_F(ControlsTest, ResumingAFinishedPictureLeavesItsInputOff) {
+    paint->DisableTouch();
+    ctrl->SetFinishBegin();
+    ctrl->SetFinishEnd();
+    ctrl->ShowPausePanel();
+    ctrl->OnResumeBtn();
+    EXPECT_FALSE(ctrl->pausePanel->activeSelf());
+    EXPECT_TRUE(ctrl->endingPanel->activeSelf());
+    EXPECT_FALSE(paint->touch);
+    EXPECT_EQ(paint->Count("EnableTouch"), 0);
+}
+
 TEST_F(ControlsTest, EscapeClosesWhatIsOpenFirst) {
     app->Key("Escape");
     EXPECT_TRUE(ctrl->quitConfirmPanel->activeSelf());

@@ -307,6 +307,8 @@ void PaintUICtrl::ShowPausePanel() {
 
 void PaintUICtrl::OnResumeBtn() {
     SetActive(pausePanel, false);
+    // A finished picture keeps its input off for the rest of the visit.
+    if (finished_) return;
     if (auto* p = Paint()) p->EnableTouch();
 }
 
@@ -330,6 +332,7 @@ void PaintUICtrl::OnPlayBtn() {
 }
 
 void PaintUICtrl::SetFinishBegin() {
+    finished_ = true;
     StopAllCoroutines();
     SetActive(playPanel, false);
     SetActive(tipsBtnObj, false);

@@ -152,6 +152,7 @@ private:
     int keyListener_ = 0;
     bool autoUsed_ = false;
     bool leaving_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace Quorvel::GamePlay
