@@ -64,6 +64,16 @@ TEST_F(SketchStripTest, UntouchedPaletteShowsEmptyRingsAndTheFirstCellEnlarged) 
     Shot("strip_three_untouched");
 }
 
+TEST_F(SketchStripTest, FilledRightAfterCreationBeforeAnyFrame) {
+    Engine::Node* again = Module::PrefabModule::Instance()->CreateObject("PaintUI");
+    auto* strip = again->GetComponent<GamePlay::PaintUICtrl>()->sketchCellControl;
+    auto m = MakeMarks(Palette(3));
+    strip->Init({1, 2, 3}, m, GamePlay::PaintProgress());
+    EXPECT_EQ(strip->hScroller->NumberOfCells(), 3);
+    EXPECT_NE(strip->ViewAt(0), nullptr);
+    Engine::Node::Destroy(again);
+}
+
 TEST_F(SketchStripTest, ProgressFromFinishedZonesAndItsUpdates) {
     Fill(3, {1, 4, 2});
     EXPECT_FLOAT_EQ(cells->data[0].progress, 0.25f);

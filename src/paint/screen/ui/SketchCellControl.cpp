@@ -125,6 +125,8 @@ float SketchCellControl::CellWidth() { return Utility::RuntimeDef::SketchCellWid
 
 void SketchCellControl::Awake() {
     if (!hScroller) hScroller = GetComponent<Engine::RecycledScroller>();
+    // Already here, not only at start: the screen may fill the strip before its first frame.
+    Start();
 }
 
 void SketchCellControl::Start() {
