@@ -143,7 +143,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 #if defined(__linux__)
-    if (!opt.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+    auto unset = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v == nullptr || *v == '\0';
+    };
+    if (!opt.headless && unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
         std::fprintf(stderr,
                      "quorvel: no display found. Without one, run a script headless:\n"
                      "  quorvel --headless --size 1080x1920 --script steps.txt\n"
