@@ -241,14 +241,11 @@ Coroutine PaintCtrl::InitPreviewImageCoroutine() {
     if (!tex) co_return;
     tex->SetFilterMode(FilterMode::Bilinear);
     previewImage->texture = tex;
-    // Until the picture's size is known the preview is a square that fits the view.
-    if (mainCamera) {
-        Vec2 px = mainCamera->pixelSize();
-        float viewH = 2 * mainCamera->orthographicSize;
-        float viewW = px.y > 0 ? viewH * px.x / px.y : viewH;
-        float side = std::min(viewW, viewH) * 0.86f;
-        previewImage->node()->sizeDelta = {side, side};
-    }
+    // Until the picture's size is known the preview takes the place of a square picture (the
+    // thumbnails are square), framed as the picture will be, so nothing jumps when it arrives.
+    constexpr int kPreviewSide = 2048;
+    if (paintFlowCtrl) paintFlowCtrl->FramePicture(kPreviewSide, kPreviewSide);
+    previewImage->node()->sizeDelta = {float(kPreviewSide), float(kPreviewSide)};
     previewImage->node()->SetActive(true);
 }
 
