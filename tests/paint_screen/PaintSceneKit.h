@@ -166,7 +166,9 @@ protected:
     // Puts a level among the shipped files (and returns its pictures).
     BuiltLevel Ship(const std::string& id, const LevelPlan& plan) {
         BuiltLevel lv = BuildLevel(id, plan);
-        WriteFile(dir.Path() / "assets/Levels" / (id + ".pdf"), PackageBytes(lv));
+        std::string bytes = PackageBytes(lv);
+        EXPECT_FALSE(bytes.empty());
+        WriteFile(dir.Path() / "assets/Levels" / (id + ".pdf"), bytes);
         return lv;
     }
     BuiltLevel Serve(const std::string& id, const LevelPlan& plan) {

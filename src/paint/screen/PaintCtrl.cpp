@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "content/ArchiveUtility.h"
 #include "content/IdRule.h"
@@ -187,6 +189,10 @@ void PaintCtrl::SetLoadError() {
 
 Coroutine PaintCtrl::InitPaintCoroutine() {
     if (GameModule* g = Game()) g->loadError = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto mark = [start]() {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
     BeforeInitPaint();
     if (!Utility::IdRule::IsValid(level)) {
         LogError("[PaintCtrl] refusing level id \"" + level + "\"");
@@ -200,6 +206,8 @@ Coroutine PaintCtrl::InitPaintCoroutine() {
         CheckLoadError();
         co_return;
     }
+    const double unpacked = mark();
+    PrefetchPictures();
     co_await LoadColorTextureCoroutine();
     if (LoadError() == -1) {
         CheckLoadError();
@@ -220,7 +228,24 @@ Coroutine PaintCtrl::InitPaintCoroutine() {
         CheckLoadError();
         co_return;
     }
+    const double decoded = mark();
     AfterInitPaint();
+    char line[160];
+    std::snprintf(line, sizeof line, "[PaintCtrl] %s open in %.0f ms (package %.0f ms, pictures %.0f ms, screen %.0f ms)",
+                  level.c_str(), mark(), unpacked, decoded - unpacked, mark() - decoded);
+    LogInfo(line);
+}
+
+void PaintCtrl::PrefetchPictures() {
+    // The three pictures decode on the worker threads at the same time; each step still takes its
+    // own in order. A low-memory device decodes one after another to keep the peak down.
+    prefetch_ = {};
+    GameModule* g = Game();
+    if (g && g->isLow) return;
+    auto& images = Services::Get().Images();
+    if (Exists(ColorFile())) prefetch_.colour = images.DecodeFile(ColorFile());
+    if (Exists(ZoneFile())) prefetch_.zone = images.DecodeFile(ZoneFile(), DecodeOptions{PixelLayout::ARGB, true});
+    if (Exists(GreyFile())) prefetch_.grey = images.DecodeFile(GreyFile(), DecodeOptions{PixelLayout::ARGB, true});
 }
 
 void PaintCtrl::BeforeInitPaint() {
@@ -253,18 +278,32 @@ bool PaintCtrl::PictureFilesExist() const {
     return Exists(ColorFile()) && Exists(ZoneFile()) && Exists(MarkFile()) && Exists(GreyFile());
 }
 
-bool PaintCtrl::UnpackCachedPackage() {
-    if (!ArchiveUtility::DecompressZip(ZipOutterFile(), ZipCacheDir(), RuntimeDef::UnzipOutterPw())) return false;
-    if (Exists(ZipInnerFile()) &&
-        !ArchiveUtility::DecompressZip(ZipInnerFile(), ZipCacheDir(), RuntimeDef::UnzipInnerPw()))
-        return false;
-    return PictureFilesExist();
+Coroutine PaintCtrl::UnpackCachedPackageAsync(std::shared_ptr<bool> ok) {
+    // Decrypting and writing some megabytes would stall the frames: a worker thread does it, with
+    // its own copies of the paths.
+    struct Job {
+        std::string outer, inner, dir, outerPw, innerPw;
+        std::vector<std::string> files;
+    };
+    Job job{ZipOutterFile(), ZipInnerFile(), ZipCacheDir(), RuntimeDef::UnzipOutterPw(), RuntimeDef::UnzipInnerPw(),
+            {ColorFile(), ZoneFile(), MarkFile(), GreyFile()}};
+    auto result = std::make_shared<std::future<bool>>(std::async(std::launch::async, [job] {
+        if (!ArchiveUtility::DecompressZip(job.outer, job.dir, job.outerPw)) return false;
+        if (Exists(job.inner) && !ArchiveUtility::DecompressZip(job.inner, job.dir, job.innerPw)) return false;
+        for (const auto& f : job.files)
+            if (!Exists(f)) return false;
+        return true;
+    }));
+    while (result->wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await NextFrame{};
+    *ok = result->get();
 }
 
 Coroutine PaintCtrl::InitDataCoroutine() {
     // 1. The level cache.
+    auto unpacked = std::make_shared<bool>(false);
     if (Exists(ZipOutterFile())) {
-        if (UnpackCachedPackage()) co_return;
+        co_await UnpackCachedPackageAsync(unpacked);
+        if (*unpacked) co_return;
         LogWarning("[PaintCtrl] cached package of " + level + " does not unpack; trying again");
         ClearCache();
     }
@@ -274,7 +313,10 @@ Coroutine PaintCtrl::InitDataCoroutine() {
         co_await read;
         if (read->Succeeded() && !read->Bytes().empty()) {
             std::vector<std::uint8_t> bytes(read->Bytes().begin(), read->Bytes().end());
-            if (ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf") && UnpackCachedPackage()) co_return;
+            if (ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf")) {
+                co_await UnpackCachedPackageAsync(unpacked);
+                if (*unpacked) co_return;
+            }
             ClearCache();
         }
     }
@@ -297,7 +339,8 @@ Coroutine PaintCtrl::InitDataCoroutine() {
         co_return;
     }
     std::vector<std::uint8_t> bytes(req->Bytes().begin(), req->Bytes().end());
-    if (!ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf") || !UnpackCachedPackage()) {
+    if (ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf")) co_await UnpackCachedPackageAsync(unpacked);
+    if (!*unpacked) {
         LogWarning("[PaintCtrl] downloaded package of " + level + " is incomplete");
         SetLoadError();
     }
@@ -308,7 +351,8 @@ Coroutine PaintCtrl::LoadColorTextureCoroutine() {
         SetLoadError();
         co_return;
     }
-    std::shared_ptr<ImageLoad> load = Services::Get().Images().DecodeFile(ColorFile());
+    std::shared_ptr<ImageLoad> load = std::exchange(prefetch_.colour, nullptr);
+    if (!load) load = Services::Get().Images().DecodeFile(ColorFile());
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] colour picture: " + load->Error());
@@ -387,8 +431,8 @@ Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
         SetLoadError();
         co_return;
     }
-    std::shared_ptr<ImageLoad> load =
-        Services::Get().Images().DecodeFile(ZoneFile(), DecodeOptions{PixelLayout::ARGB, true});
+    std::shared_ptr<ImageLoad> load = std::exchange(prefetch_.zone, nullptr);
+    if (!load) load = Services::Get().Images().DecodeFile(ZoneFile(), DecodeOptions{PixelLayout::ARGB, true});
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] zone image: " + load->Error());
@@ -406,8 +450,8 @@ Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
 }
 
 Coroutine PaintCtrl::InitDrawTextureCoroutine() {
-    std::shared_ptr<ImageLoad> load =
-        Services::Get().Images().DecodeFile(GreyFile(), DecodeOptions{PixelLayout::ARGB, true});
+    std::shared_ptr<ImageLoad> load = std::exchange(prefetch_.grey, nullptr);
+    if (!load) load = Services::Get().Images().DecodeFile(GreyFile(), DecodeOptions{PixelLayout::ARGB, true});
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] grey picture: " + load->Error());

@@ -22,6 +22,7 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Texture.h"
+#include "engine/services/ImageDecoder.h"
 #include "paint/model/PaintEngine.h"
 #include "paint/model/PaintMarkData.h"
 #include "paint/model/PaintProgress.h"
@@ -210,7 +211,8 @@ private:
     void AfterInitPaint();
     void CheckLoadError();
     void ClearCache();
-    bool UnpackCachedPackage();
+    Engine::Coroutine UnpackCachedPackageAsync(std::shared_ptr<bool> ok);
+    void PrefetchPictures();
     bool PictureFilesExist() const;
 
     void InitNumberLabel();
@@ -238,6 +240,9 @@ private:
     bool finished_ = false;
     std::size_t lastReplayDrawn_ = 0;
     std::unique_ptr<PaintDrawLayer> drawLayer_;
+    struct Prefetch {
+        std::shared_ptr<Engine::ImageLoad> colour, zone, grey;
+    } prefetch_;
 };
 
 }  // namespace Quorvel::GamePlay

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/Template.h"
 #include "engine/Time.h"
@@ -31,32 +32,33 @@ void CircleEffectCtrl::SetData(TexturePtr tex, Vec2 center, Color evenColor, Col
     effectMaterial.evenColor = evenColor;
     effectMaterial.oddColor = oddColor;
     effectMaterial.fillRate = 0;
-    regionIndex_.clear();
-    distance_.clear();
+    drawnRadius_ = 0;
     if (!mask_ || !mask_->isReadable()) return;
     const int w = mask_->width(), h = mask_->height();
-    // The effect's own copy: the mask stays as it was made.
+    // The effect's own copy: the region covered in the light theme colour; the wave then clears it.
     out_ = Texture::Create(w, h);
     out_->SetFilterMode(FilterMode::Point);
-    const auto& src = mask_->rawData();
+    const std::uint32_t cover = Shade(1e9f, 0, 1, 1, effectMaterial);
+    const std::uint8_t bytes[4] = {std::uint8_t(cover >> 24), std::uint8_t(cover >> 16), std::uint8_t(cover >> 8),
+                                   std::uint8_t(cover)};
+    const std::uint8_t* src = mask_->rawData().data();
+    std::uint8_t* dst = out_->rawData().data();
+    for (std::size_t i = 0, n = std::size_t(w) * h; i < n; ++i)
+        if (IsRegion(src + i * 4)) std::memcpy(dst + i * 4, bytes, 4);
+    // The farthest corner bounds the distance the wave travels.
     const float cx = center.x * w, cy = center.y * h;
-    maxDistance_ = 1;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::size_t i = std::size_t(y) * w + x;
-            // A white, opaque pixel is part of the region whatever the mask's byte order.
-            bool in = src[i * 4] == 255 && src[i * 4 + 1] == 255 && src[i * 4 + 2] == 255 && src[i * 4 + 3] == 255;
-            if (!in) continue;
-            float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            regionIndex_.push_back(std::uint32_t(i));
-            distance_.push_back(d);
-            maxDistance_ = std::max(maxDistance_, d);
-        }
+    maxDistance_ = std::max({std::hypot(cx, cy), std::hypot(w - cx, cy), std::hypot(cx, h - cy), std::hypot(w - cx, h - cy)});
+    maxDistance_ = std::max(1.f, maxDistance_);
+    out_->Apply();
     if (effectImage) {
         effectImage->texture = out_;
         effectImage->node()->sizeDelta = {float(w), float(h)};
     }
-    Render();
+}
+
+bool CircleEffectCtrl::IsRegion(const std::uint8_t* px) {
+    // White and opaque, whatever the mask's byte order.
+    return px[0] == 255 && px[1] == 255 && px[2] == 255 && px[3] == 255;
 }
 
 void CircleEffectCtrl::Show() {
@@ -88,25 +90,52 @@ std::uint32_t CircleEffectCtrl::Shade(float d, float radius, float rim, float fa
 }
 
 void CircleEffectCtrl::Render() {
-    if (!out_) return;
-    // Fill rate 0..2.2: the wave travels from the start point to the farthest pixel (eased out);
-    // 2.2..3: what is left of the cover and the rim fades.
+    if (!out_ || !mask_) return;
+    // Fill rate 0..2.2: the wave travels from the start point past the farthest pixel (eased out),
+    // leaving the colour behind a soft rim; by then nothing is covered any more.
     const float fr = effectMaterial.fillRate;
     const float travel = std::min(1.f, fr / kTravelEnd);
     const float eased = 1 - (1 - travel) * (1 - travel);
     const float rim = std::max(3.f, maxDistance_ * 0.18f);
     const float radius = eased * (maxDistance_ + rim);
-    const float fade = fr <= kTravelEnd ? 1.f : std::max(0.f, 1 - (fr - kTravelEnd) / (3 - kTravelEnd));
-    auto& px = out_->rawData();
-    for (std::size_t k = 0; k < regionIndex_.size(); ++k) {
-        std::uint32_t c = Shade(distance_[k], radius, rim, fade, effectMaterial);
-        std::uint8_t* p = px.data() + std::size_t(regionIndex_[k]) * 4;
-        p[0] = c >> 24;
-        p[1] = (c >> 16) & 255;
-        p[2] = (c >> 8) & 255;
-        p[3] = c & 255;
+    if (radius <= drawnRadius_) return;
+    // Only the ring between the last frame's rim and the new wave front changes: inside it the
+    // pixels were clear already, outside it they stay covered.
+    const float lo = std::max(0.f, drawnRadius_ - rim), hi = radius;
+    drawnRadius_ = radius;
+    const int w = out_->width(), h = out_->height();
+    const float cx = effectMaterial.center.x * w, cy = effectMaterial.center.y * h;
+    const std::uint8_t* src = mask_->rawData().data();
+    std::uint8_t* dst = out_->rawData().data();
+    int minX = w, minY = h, maxX = -1, maxY = -1;
+    for (int y = 0; y < h; ++y) {
+        const float dy = y + 0.5f - cy;
+        if (std::fabs(dy) > hi + 1) continue;
+        const float outer = std::sqrt(std::max(0.f, hi * hi - dy * dy)) + 1;
+        const float inner = lo > std::fabs(dy) + 1 ? std::sqrt(lo * lo - dy * dy) - 1 : 0;
+        const int spans[2][2] = {{int(std::floor(cx - outer)), int(std::ceil(cx - inner))},
+                                 {int(std::floor(cx + inner)), int(std::ceil(cx + outer))}};
+        for (const auto& sp : spans) {
+            const int x0 = std::max(0, sp[0]), x1 = std::min(w - 1, sp[1]);
+            for (int x = x0; x <= x1; ++x) {
+                const std::size_t i = (std::size_t(y) * w + x) * 4;
+                if (!IsRegion(src + i)) continue;
+                const float d = std::hypot(x + 0.5f - cx, dy);
+                const std::uint32_t c = Shade(d, radius, rim, 1, effectMaterial);
+                dst[i] = c >> 24;
+                dst[i + 1] = (c >> 16) & 255;
+                dst[i + 2] = (c >> 8) & 255;
+                dst[i + 3] = c & 255;
+            }
+            if (x0 <= x1) {
+                minX = std::min(minX, x0);
+                maxX = std::max(maxX, x1);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
     }
-    out_->Apply();
+    if (maxX >= minX) out_->Apply(minX, minY, maxX - minX + 1, maxY - minY + 1);
 }
 
 void CircleEffectCtrl::Update(float deltaTime) {

@@ -48,11 +48,11 @@ public:
 
 private:
     void Render();
+    static bool IsRegion(const std::uint8_t* px);
     Quorvel::Engine::TexturePtr mask_;
     Quorvel::Engine::TexturePtr out_;
-    std::vector<std::uint32_t> regionIndex_;  // pixels of the region in the texture
-    std::vector<float> distance_;             // their distance to the start point
     float maxDistance_ = 1;
+    float drawnRadius_ = 0;  // the wave front as last drawn
 };
 
 namespace Quorvel::GamePlay {
