@@ -180,6 +180,8 @@ void PanZoomCamera::OnRawPointer(const RawPointerEvent& e) {
         if (touches_.size() == 1) {
             start_ = last_ = e.position;
             dragging_ = false;
+            pendingMove_ = {0, 0};
+            lastMoveTime_ = Time::unscaledTime();
         } else if (touches_.size() == 2) {
             auto it = touches_.begin();
             Vec2 a = it->second, b = std::next(it)->second;
@@ -214,8 +216,14 @@ void PanZoomCamera::OnRawPointer(const RawPointerEvent& e) {
             Vec3 p = cam->node()->position();
             Vec2 move{w0.x - w1.x, w0.y - w1.y};
             cam->node()->SetPosition({p.x + move.x, p.y + move.y, p.z});
-            float dt = std::max(1e-3f, Time::unscaledDeltaTime());
-            velocity_ = Vec2::Lerp(velocity_, move / dt, 0.5f);
+            pendingMove_ += move;
+            const double now = Time::unscaledTime();
+            if (now > lastMoveTime_) {
+                const Vec2 v = pendingMove_ / static_cast<float>(now - lastMoveTime_);
+                velocity_ = (velocity_.x == 0 && velocity_.y == 0) ? v : Vec2::Lerp(velocity_, v, 0.5f);
+                pendingMove_ = {0, 0};
+                lastMoveTime_ = now;
+            }
             Clamp();
         }
         last_ = e.position;
@@ -224,7 +232,10 @@ void PanZoomCamera::OnRawPointer(const RawPointerEvent& e) {
     // Up or cancel.
     touches_.erase(it);
     if (touches_.empty()) {
-        if (!dragging_ || !inertia) velocity_ = {0, 0};
+        // A fling only when the finger was still moving as it lifted.
+        constexpr double kFlingWindow = 0.1;
+        if (!dragging_ || !inertia || Time::unscaledTime() - lastMoveTime_ > kFlingWindow)
+            velocity_ = {0, 0};
         dragging_ = pinching_ = false;
     } else if (touches_.size() == 1) {
         // Back to one finger: continue as a pan from where it is.

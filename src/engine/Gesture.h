@@ -104,6 +104,10 @@ private:
     Vec2 start_, last_;
     float pinchStartDist_ = 0, pinchStartSize_ = 0;
     Vec2 velocity_{0, 0};  // world units per second
+    // The pan since the last velocity sample, and when that sample was taken: moves that arrive
+    // in one frame share its time, and a finger held still leaves no speed for a fling.
+    Vec2 pendingMove_{0, 0};
+    double lastMoveTime_ = 0;
 };
 
 }  // namespace Quorvel::Engine

@@ -339,3 +339,27 @@ TEST_F(InputTest, ARowDestroyedByOtherCodeIsReplaced) {
     app->Step();
     EXPECT_EQ(list->activeCellViews().size(), 5u);
 }
+
+TEST_F(InputTest, APanFlingsOnlyWhenTheFingerStillMovesAsItLifts) {
+    Node* world = Node::Create("World");
+    auto* cam = Node::Create("Cam", world)->AddComponent<Camera>();
+    cam->orthographicSize = 1000;
+    cam->node()->AddComponent<PanZoomCamera>();
+    app->Step();
+    auto& es = EventSystem::Get();
+    auto drag = [&](Vec2 from, float dx, bool holdStill) {
+        es.PointerDown(0, from);
+        for (int i = 1; i <= 10; ++i) {
+            es.PointerMove(0, from + Vec2{dx * i / 10.f, 0});
+            app->Step(1.f / 60);
+        }
+        if (holdStill)
+            for (int i = 0; i < 30; ++i) app->Step(1.f / 60);  // half a second without moving
+        es.PointerUp(0, from + Vec2{dx, 0});
+        const float atRelease = cam->node()->position().x;
+        for (int i = 0; i < 60; ++i) app->Step(1.f / 60);
+        return cam->node()->position().x - atRelease;
+    };
+    EXPECT_NEAR(drag({700, 960}, -300, true), 0, 0.01) << "held still, then lifted: no fling";
+    EXPECT_GT(drag({700, 960}, -300, false), 50) << "lifted while moving: the view glides on";
+}
