@@ -2,6 +2,8 @@
 // highlight theme, and the effect's geometry, colours and life.
 #include "PaintSceneKit.h"
 
+#include "engine/Render.h"
+
 using namespace PaintTest;
 using Quorvel::Engine::Color;
 using Quorvel::Engine::Vec2;
@@ -162,6 +164,90 @@ TEST_F(PaintFlow, NoEffectWithTheFillAnimationOff) {
     }
     EXPECT_TRUE(Effects().empty());
     EXPECT_EQ(Quorvel::Engine::Scene::FindObjectsOfType<CircleEffectCtrl>(true).size(), 1u);  // the template
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PaintFlow, PinchWheelAndDragMoveTheCameraOnlyWhileTouchIsOn) {
+    Ship("lvcam", GridPlan(256, 256, 8, 8, 4));
+    ASSERT_TRUE(Open("lvcam"));
+    auto& es = Quorvel::Engine::EventSystem::Get();
+    auto* cam = Paint()->mainCamera;
+    const float fit = cam->orthographicSize;
+    const Vec2 mid = ScreenOfPixel(128, 128);
+    // Two fingers moving apart zoom in about their midpoint.
+    es.PointerDown(1, mid - Vec2{40, 0});
+    es.PointerDown(2, mid + Vec2{40, 0});
+    for (int i = 1; i <= 10; ++i) {
+        es.PointerMove(1, mid - Vec2{40.f + 8 * i, 0});
+        es.PointerMove(2, mid + Vec2{40.f + 8 * i, 0});
+        app->Step();
+    }
+    es.PointerUp(1, mid);
+    es.PointerUp(2, mid);
+    app->Step();
+    EXPECT_LT(cam->orthographicSize, fit * 0.75f);
+    // The wheel zooms back out.
+    const float pinched = cam->orthographicSize;
+    es.Wheel(mid, -3);
+    app->Step();
+    EXPECT_GT(cam->orthographicSize, pinched);
+    // A drag pans.
+    const auto before = cam->node()->position();
+    app->Drag({540, 900}, {440, 800}, 0.2f);
+    EXPECT_NE(cam->node()->position().x, before.x);
+    // With input off (a hint's flight, a panel) nothing moves the camera.
+    Paint()->DisableTouch();
+    const float size = cam->orthographicSize;
+    const auto pos = cam->node()->position();
+    es.Wheel(mid, 3);
+    app->Drag({540, 900}, {300, 700}, 0.2f);
+    EXPECT_EQ(cam->orthographicSize, size);
+    EXPECT_EQ(cam->node()->position(), pos);
+    EXPECT_FALSE(Paint()->paintFlowCtrl->IsDragging());
+}
+
+class TabletPaintFlow : public PaintFlow {
+protected:
+    void SetUp() override {
+        screenWidth = 768;  // half of 1536 x 2048
+        screenHeight = 1024;
+        services.system->screen = {1536, 2048, 264, true};
+        PaintFlow::SetUp();
+    }
+};
+
+TEST_F(TabletPaintFlow, TheWholePictureFitsBetweenTheControlsOnATablet) {
+    Ship("lvtab", GridPlan(200, 150, 8, 6, 5));
+    ASSERT_TRUE(Open("lvtab"));
+    EXPECT_TRUE(Game()->isThree);
+    // The popup canvas of a tablet matches the screen's height.
+    auto* scaler = Controls()->popCanvas->GetComponent<Quorvel::Engine::CanvasScaler>();
+    ASSERT_NE(scaler, nullptr);
+    EXPECT_EQ(scaler->matchWidthOrHeight, 1.f);
+    Vec2 lo = ScreenOfPixel(0, 0), hi = ScreenOfPixel(199, 149);
+    Vec2 screen = app->screenSize();
+    EXPECT_GE(lo.x, 0);
+    EXPECT_LE(hi.x, screen.x);
+    const float s = app->designScale();
+    EXPECT_GE(lo.y, Quorvel::PaintFlowCtrl::BottomReserved * s - 1);
+    EXPECT_LE(hi.y, screen.y - Quorvel::PaintFlowCtrl::TopReserved * s + 1);
+    app->Step();
+    Shot("tablet_ready");
+    // Every number is drawn (the digit atlas outlives the renderers of earlier tests).
+    EXPECT_EQ(Paint()->numberContainer2->lastDrawnLabels, 48);
+    int dark = 0;
+    const Vec2 c = ScreenOfPixel(12, 149 - 12);  // the first cell's centre, its number
+    for (int dy = -8; dy <= 8; ++dy)
+        for (int dx = -8; dx <= 8; ++dx) {
+            std::uint32_t px = 0;
+            SDL_Rect rc{int(c.x) + dx, int(screen.y - c.y) + dy, 1, 1};
+            SDL_RenderReadPixels(app->renderer()->sdl(), &rc, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+            dark += ((px >> 16) & 255) < 90 && ((px >> 8) & 255) < 90;
+        }
+    EXPECT_GT(dark, 10);
 }
 
 }  // namespace

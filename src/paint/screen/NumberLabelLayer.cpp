@@ -146,7 +146,9 @@ std::shared_ptr<DigitAtlas> DigitAtlas::Get(Color digit, Color halo, float haloF
         atlas->levels_.push_back(level);
         y0 += rowH + 2;
     }
-    atlas->texture_ = Texture::FromSurface(surf, false);
+    // Readable: the pixels stay, so a new renderer (a resized output, a new program window) can
+    // upload the atlas again.
+    atlas->texture_ = Texture::FromSurface(surf, true);
     SDL_FreeSurface(surf);
     if (!atlas->texture_) return nullptr;
     atlas->texture_->SetFilterMode(FilterMode::Bilinear);
