@@ -1,5 +1,6 @@
 #include "frame/Launch.h"
 
+#include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Graphics.h"
@@ -43,6 +44,23 @@ void LaunchCtrl::StartModules(Node* uiCanvas) {
     if (!game) return;
     game->Init();
     game->uiCanvasTrans = uiCanvas;
+    // The thumbnail pool starts empty once per process; a relaunch keeps it.
+    if (auto* pool = Module::ImageLoadModule::Instance(); pool && !pool->isInited) pool->Init();
+    // What the player data asks of the rest of the game.
+    PlayerModule::Hooks hooks;
+    hooks.popConfigError = [] {
+        if (auto* g = GameModule::Instance()) g->PopConfigError();
+    };
+    hooks.initGalleryData = [] {
+        auto* g = GameModule::Instance();
+        auto* p = PlayerModule::Instance();
+        if (g) g->InitGalleryData(p ? p->CategoryCount() : 0);
+    };
+    hooks.removeTexture = [](const std::string& level) {
+        if (auto* pool = Module::ImageLoadModule::Instance()) pool->RemoveTexture(level);
+    };
+    hooks.localize = [](const std::string& key) { return UI::StringExtension::ToLocale(key); };
+    PlayerModule::SetHooks(std::move(hooks));
     if (!game->showLoadErrorDialog)
         game->showLoadErrorDialog = [] {
             GameModule* g = GameModule::Instance();

@@ -251,3 +251,19 @@ TEST_F(TabletPaintFlow, TheWholePictureFitsBetweenTheControlsOnATablet) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PaintFlow, OpeningThePaintSceneReleasesTheGalleryThumbnails) {
+    Ship("lvpool", GridPlan(64, 64, 4, 4, 3));
+    auto* pool = Quorvel::Module::ImageLoadModule::Instance();
+    pool->Init();  // as an earlier launch of the process left it: the launch does not empty it again
+    pool->AddTexture("v1", Quorvel::Engine::Texture::Create(4, 4));
+    pool->AddTexture("v2", Quorvel::Engine::Texture::Create(4, 4));
+    ASSERT_EQ(pool->PoolCount(), 2u);
+    ASSERT_TRUE(Open("lvpool"));
+    EXPECT_EQ(pool->PoolCount(), 0u);
+    EXPECT_TRUE(pool->isInited);
+}
+
+}  // namespace

@@ -17,6 +17,7 @@
 
 #include "PaintTestKit.h"
 #include "content/ArchiveUtility.h"
+#include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Input.h"
@@ -144,6 +145,7 @@ protected:
         GameModule::ResetForTesting();
         AudioModule::ResetForTesting();
         AnalyticsModule::ResetForTesting();
+        ImageLoadModule::ResetForTesting();
     }
     // A fresh program run over the same data directory.
     void MakeApp() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Graphics.h"
@@ -46,7 +47,10 @@ void PaintFlowCtrl::Fields(FieldMap& f) {
     f.NodeRef("popCanvas", popCanvas);
 }
 
-void PaintFlowCtrl::Awake() {}
+void PaintFlowCtrl::Awake() {
+    // The gallery's pooled thumbnails and its pending loads are not needed while painting.
+    if (auto* pool = Module::ImageLoadModule::Instance()) pool->ClearAll();
+}
 
 void PaintFlowCtrl::Start() {
     if (auto* bus = MessageModule::Instance()) {
