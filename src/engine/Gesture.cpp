@@ -150,7 +150,29 @@ void PanZoomCamera::Clamp() {
     Camera* cam = Cam();
     if (!cam) return;
     cam->orthographicSize = std::clamp(cam->orthographicSize, minSize, maxSize);
-    if (clampToBounds && bounds.width > 0 && bounds.height > 0) {
+    if (keepContentInView && content.width > 0 && content.height > 0) {
+        const Vec2 px = cam->pixelSize();
+        const float halfH = cam->orthographicSize;
+        const float halfW = px.y > 0 ? halfH * px.x / px.y : halfH;
+        const float room = edgeRoom * halfH;
+        // Smaller than the view, the content stays whole in view. Larger, it may leave empty
+        // space at an edge, as much as it is larger and at most `room`, so the limits move
+        // smoothly as the zoom passes the content's size.
+        auto range = [room](float a, float b, float half, float c) {
+            const float excess = (b - a) - 2 * half;
+            if (excess < 0) return std::clamp(c, b - half, a + half);
+            const float m = std::min(room, excess);
+            return std::clamp(c, a + half - m, b - half + m);
+        };
+        // The band between the insets: its half height and the offset of its centre.
+        const float perPixel = px.y > 0 ? 2 * halfH / px.y : 0;
+        const float bandHalf = std::max(1.f, halfH - (insetTop + insetBottom) * perPixel * 0.5f);
+        const float bandShift = (insetBottom - insetTop) * perPixel * 0.5f;
+        Vec3 p = cam->node()->position();
+        p.x = range(content.xMin(), content.xMax(), halfW, p.x);
+        p.y = range(content.yMin(), content.yMax(), bandHalf, p.y + bandShift) - bandShift;
+        cam->node()->SetPosition(p);
+    } else if (clampToBounds && bounds.width > 0 && bounds.height > 0) {
         Vec3 p = cam->node()->position();
         p.x = std::clamp(p.x, bounds.xMin(), bounds.xMax());
         p.y = std::clamp(p.y, bounds.yMin(), bounds.yMax());

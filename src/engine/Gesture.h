@@ -87,6 +87,15 @@ public:
     bool inertia = true;
     bool clampToBounds = false;
     Rect bounds;                  // world rectangle the view centre must stay in
+    // Instead: `content` is what is being looked at. Zoomed in, the view may show at most
+    // edgeRoom x its half height of empty space beyond the content's edges; zoomed out, the
+    // content stays whole in view.
+    bool keepContentInView = false;
+    Rect content;
+    float edgeRoom = 0.3f;
+    // Screen pixels at the top and bottom that other things cover (bars, a palette): the view
+    // that counts is the band between them.
+    float insetTop = 0, insetBottom = 0;
     bool IsDragging() const { return dragging_ || pinching_; }
     // Zooms so that the world point under `screen` stays under it.
     void ZoomAt(Vec2 screen, float newSize);

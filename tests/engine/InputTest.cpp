@@ -363,3 +363,52 @@ TEST_F(InputTest, APanFlingsOnlyWhenTheFingerStillMovesAsItLifts) {
     EXPECT_NEAR(drag({700, 960}, -300, true), 0, 0.01) << "held still, then lifted: no fling";
     EXPECT_GT(drag({700, 960}, -300, false), 50) << "lifted while moving: the view glides on";
 }
+
+TEST_F(InputTest, PanKeepsTheContentInView) {
+    Node* world = Node::Create("World");
+    auto* cam = Node::Create("Cam", world)->AddComponent<Camera>();
+    auto* pz = cam->node()->AddComponent<PanZoomCamera>();
+    pz->inertia = false;
+    pz->keepContentInView = true;
+    pz->content = Rect(-1000, -1000, 2000, 2000);  // a 2000 x 2000 picture about the origin
+    pz->edgeRoom = 0.25f;
+    app->Step();
+    const float aspect = cam->pixelSize().x / cam->pixelSize().y;
+    // Zoomed in: dragging far to the right stops once a quarter of the half view shows beyond the
+    // picture's left edge.
+    cam->orthographicSize = 400;
+    for (int i = 0; i < 5; ++i) app->Drag(Vec2{100, 960}, Vec2{1000, 960}, 0.1f);
+    const float halfW = 400 * aspect;
+    EXPECT_NEAR(cam->node()->position().x, -1000 - 0.25f * 400 + halfW, 1);
+    for (int i = 0; i < 5; ++i) app->Drag(Vec2{540, 1800}, Vec2{540, 100}, 0.1f);
+    EXPECT_NEAR(cam->node()->position().y, -1000 - 0.25f * 400 + 400, 1);
+    // Zoomed out well beyond the picture: it stays whole in view, wherever the drag goes.
+    cam->orthographicSize = 3000;
+    for (int i = 0; i < 5; ++i) app->Drag(Vec2{100, 960}, Vec2{1000, 960}, 0.1f);
+    for (int i = 0; i < 5; ++i) app->Drag(Vec2{540, 100}, Vec2{540, 1800}, 0.1f);
+    const float x = cam->node()->position().x, y = cam->node()->position().y;
+    const float wideHalfW = 3000 * aspect;
+    EXPECT_LE(x - wideHalfW, -1000 + 0.5f);
+    EXPECT_GE(x + wideHalfW, 1000 - 0.5f);
+    EXPECT_LE(y - 3000, -1000 + 0.5f);
+    EXPECT_GE(y + 3000, 1000 - 0.5f);
+    // A little narrower than the view: whole, even on the edge of that zoom.
+    cam->orthographicSize = 1000 / aspect + 20;
+    for (int i = 0; i < 5; ++i) app->Drag(Vec2{100, 960}, Vec2{1000, 960}, 0.1f);
+    const float half = cam->orthographicSize * aspect, cx = cam->node()->position().x;
+    EXPECT_LE(cx - half, -1000 + 0.5f);
+    EXPECT_GE(cx + half, 1000 - 0.5f);
+    // A little wider than the view: only as much empty space as it is wider.
+    cam->orthographicSize = 1000 / aspect - 20;
+    for (int i = 0; i < 5; ++i) app->Drag(Vec2{100, 960}, Vec2{1000, 960}, 0.1f);
+    const float excess = 2000 - 2 * cam->orthographicSize * aspect;
+    EXPECT_NEAR(cam->node()->position().x - cam->orthographicSize * aspect, -1000 - excess, 0.5f);
+    // A bar covering the bottom 400 pixels: the picture's bottom edge can still be brought up
+    // above it, to the room beyond the bar.
+    pz->insetBottom = 400;
+    cam->orthographicSize = 400;
+    for (int i = 0; i < 5; ++i) app->Drag(Vec2{540, 1800}, Vec2{540, 100}, 0.1f);
+    const float perPixel = 2 * 400 / cam->pixelSize().y;
+    const float bandBottom = cam->node()->position().y - 400 + 400 * perPixel;
+    EXPECT_NEAR(bandBottom, -1000 - 0.25f * 400, 1);
+}

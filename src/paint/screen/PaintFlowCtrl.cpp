@@ -142,8 +142,12 @@ void PaintFlowCtrl::FramePicture(int w, int h) {
         zoomPan->camera = cam;
         zoomPan->minSize = std::min(RuntimeDef::CameraNear, fitSize_) * 0.6f;
         zoomPan->maxSize = std::max(RuntimeDef::CameraFar, fitSize_ * 1.15f);
-        zoomPan->clampToBounds = true;
-        zoomPan->bounds = Rect(-w * 0.5f, -h * 0.5f + camY, float(w), float(h));
+        // Zoomed in, the picture's edge may come a little into view, never half the screen.
+        zoomPan->keepContentInView = true;
+        zoomPan->content = Rect(-w * 0.5f, -h * 0.5f, float(w), float(h));
+        zoomPan->insetTop = top;
+        zoomPan->insetBottom = bottom;
+        zoomPan->edgeRoom = 0.2f;
     }
 }
 
