@@ -189,15 +189,15 @@ TEST_F(PaintFlow, PinchWheelAndDragMoveTheCameraOnlyWhileTouchIsOn) {
     es.PointerUp(2, mid);
     app->Step();
     EXPECT_LT(cam->orthographicSize, fit * 0.75f);
+    // Zoomed in, a drag pans (near the fitted size the picture only moves within its margins).
+    const auto before = cam->node()->position();
+    app->Drag({540, 900}, {440, 800}, 0.2f);
+    EXPECT_NE(cam->node()->position().x, before.x);
     // The wheel zooms back out.
     const float pinched = cam->orthographicSize;
     es.Wheel(mid, -3);
     app->Step();
     EXPECT_GT(cam->orthographicSize, pinched);
-    // A drag pans.
-    const auto before = cam->node()->position();
-    app->Drag({540, 900}, {440, 800}, 0.2f);
-    EXPECT_NE(cam->node()->position().x, before.x);
     // With input off (a hint's flight, a panel) nothing moves the camera.
     Paint()->DisableTouch();
     const float size = cam->orthographicSize;
