@@ -901,6 +901,9 @@ void PaintCtrl::AutoPaint() {
 Coroutine PaintCtrl::AutoPaintCoroutine() {
     for (;;) {
         co_await WaitSeconds{0.3f};
+        // A completed colour's cell is still leaving the palette: the next colour starts once the
+        // strip has settled, so its progress goes to the right cell.
+        while (!exited_ && sketchCellControl && sketchCellControl->inAnim) co_await NextFrame{};
         if (exited_ || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) break;
         const std::int32_t colour = curSketchList[std::size_t(curSketchIndex)];
         // A copy of the list: the bookkeeping of the last zone may end the picture.
