@@ -9,11 +9,14 @@
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Script.h"
+#include "frame/GameModule.h"
 #include "frame/Launch.h"
 #include "frame/RuntimeDef.h"
 #include "paint/screen/PaintScene.h"
 
 namespace {
+
+int g_exitCode = 0;  // 1 when the picture of --level could not be loaded
 
 void PrintHelp() {
     std::printf(
@@ -82,7 +85,15 @@ bool ParseSize(const std::string& s, int* w, int* h) {
 void RegisterScenes(Quorvel::Engine::App& app) {
     using namespace Quorvel;
     app.RegisterScene(LaunchCtrl::LaunchScene, "Launch", [] { BuildLaunchScene(); });
-    app.RegisterScene(LaunchCtrl::GalleryScene, "Quit", [&app] { app.Quit(); });
+    app.RegisterScene(LaunchCtrl::GalleryScene, "Quit", [&app] {
+        // What the gallery would report with its notice.
+        if (auto* game = Module::GameModule::Instance(); game && game->loadError == -1) {
+            std::fprintf(stderr, "quorvel: the picture %s could not be loaded (see the log above)\n",
+                         LaunchCtrl::OpenLevel().c_str());
+            g_exitCode = 1;
+        }
+        app.Quit();
+    });
     app.RegisterScene(LaunchCtrl::PaintScene, "Paint", [&app] {
         if (!GamePlay::BuildPaintScene()) {
             Engine::LogError("[main] the paint scene cannot be built");
@@ -172,11 +183,17 @@ int main(int argc, char** argv) {
     Quorvel::LaunchCtrl::OpenLevel() = opt.level;
     RegisterScenes(app);
     app.LoadScene(0);
-    if (opt.headless) return RunScriptHeadless(app, script.steps);
-    if (script.steps.empty()) return app.Run();
+    if (opt.headless) {
+        int rc = RunScriptHeadless(app, script.steps);
+        return rc != 0 ? rc : g_exitCode;
+    }
+    if (script.steps.empty()) {
+        int rc = app.Run();
+        return rc != 0 ? rc : g_exitCode;
+    }
     ScriptRunner runner(app, script.steps);
     app.afterRender = [&runner] { runner.Tick(); };
     app.Run();
     if (!runner.error().empty()) std::fprintf(stderr, "quorvel: %s\n", runner.error().c_str());
-    return runner.exitCode();
+    return runner.exitCode() != 0 ? runner.exitCode() : g_exitCode;
 }
