@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -137,9 +138,14 @@ void BM_OpenCachedPicture(benchmark::State& state) {
         auto t0 = std::chrono::steady_clock::now();
         w.app->LoadScene(2);  // now: a new paint scene; the set-up starts at its first frame
         frames = 0;
+        // Frames at 60 Hz, as the game's loop runs them: a loop that drew as fast as it could
+        // would take the decoders' time (with a software GL, the renderer's threads do).
+        auto next = t0;
         while (!w.Ready() && frames < 1200) {
             w.app->Step();
             ++frames;
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
         }
         auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
