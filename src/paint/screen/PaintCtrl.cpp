@@ -244,8 +244,14 @@ void PaintCtrl::PrefetchPictures() {
     if (g && g->isLow) return;
     auto& images = Services::Get().Images();
     if (Exists(ColorFile())) prefetch_.colour = images.DecodeFile(ColorFile());
-    if (Exists(ZoneFile())) prefetch_.zone = images.DecodeFile(ZoneFile(), DecodeOptions{PixelLayout::ARGB, true});
-    if (Exists(GreyFile())) prefetch_.grey = images.DecodeFile(GreyFile(), DecodeOptions{PixelLayout::ARGB, true});
+    if (Exists(ZoneFile())) prefetch_.zone = images.DecodeFile(ZoneFile(), kBufferLayout);
+    if (Exists(GreyFile())) prefetch_.grey = images.DecodeFile(GreyFile(), kBufferLayout);
+}
+
+std::shared_ptr<ImageLoad> PaintCtrl::PictureLoad(std::shared_ptr<ImageLoad>& prefetched,
+                                                  const std::string& path, DecodeOptions options) {
+    std::shared_ptr<ImageLoad> load = std::exchange(prefetched, nullptr);
+    return load ? load : Services::Get().Images().DecodeFile(path, options);
 }
 
 void PaintCtrl::BeforeInitPaint() {
@@ -351,8 +357,7 @@ Coroutine PaintCtrl::LoadColorTextureCoroutine() {
         SetLoadError();
         co_return;
     }
-    std::shared_ptr<ImageLoad> load = std::exchange(prefetch_.colour, nullptr);
-    if (!load) load = Services::Get().Images().DecodeFile(ColorFile());
+    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.colour, ColorFile(), {});
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] colour picture: " + load->Error());
@@ -431,8 +436,7 @@ Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
         SetLoadError();
         co_return;
     }
-    std::shared_ptr<ImageLoad> load = std::exchange(prefetch_.zone, nullptr);
-    if (!load) load = Services::Get().Images().DecodeFile(ZoneFile(), DecodeOptions{PixelLayout::ARGB, true});
+    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.zone, ZoneFile(), kBufferLayout);
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] zone image: " + load->Error());
@@ -450,8 +454,7 @@ Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
 }
 
 Coroutine PaintCtrl::InitDrawTextureCoroutine() {
-    std::shared_ptr<ImageLoad> load = std::exchange(prefetch_.grey, nullptr);
-    if (!load) load = Services::Get().Images().DecodeFile(GreyFile(), DecodeOptions{PixelLayout::ARGB, true});
+    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.grey, GreyFile(), kBufferLayout);
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] grey picture: " + load->Error());

@@ -243,6 +243,12 @@ private:
     struct Prefetch {
         std::shared_ptr<Engine::ImageLoad> colour, zone, grey;
     } prefetch_;
+    // The engine's buffers: A, R, G, B bytes, bottom row first.
+    static constexpr Engine::DecodeOptions kBufferLayout{Engine::PixelLayout::ARGB, true};
+    // The decode started ahead for a picture, or a new one.
+    static std::shared_ptr<Engine::ImageLoad> PictureLoad(std::shared_ptr<Engine::ImageLoad>& prefetched,
+                                                          const std::string& path,
+                                                          Engine::DecodeOptions options);
 };
 
 }  // namespace Quorvel::GamePlay
