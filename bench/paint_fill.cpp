@@ -316,8 +316,25 @@ void BM_Finished3000_DecodeDrawBuffer(benchmark::State& s) {
     s.counters["zones"] = static_cast<double>(Finished3000().finishedZones.size());
 }
 
+// What DecodeDrawBuffer leans on: DecodeZoneMap takes the zone map and cuts it into runs and regions.
+void DecodeZoneMapOf(benchmark::State& s, Fixture& f) {
+    PaintEngine e;
+    e.Init(f.mark, "bench", kSide, kSide);
+    for (auto _ : s) {
+        s.PauseTiming();
+        std::vector<std::uint8_t> zone = f.map.zone;
+        s.ResumeTiming();
+        e.DecodeZoneMap(std::move(zone));
+        benchmark::ClobberMemory();
+    }
+    s.counters["zones"] = static_cast<double>(f.map.zones);
+}
+void BM_OneZone_DecodeZoneMap(benchmark::State& s) { DecodeZoneMapOf(s, OneZone()); }
+void BM_Finished3000_DecodeZoneMap(benchmark::State& s) { DecodeZoneMapOf(s, SmallZones()); }
+
 }  // namespace
 
+BENCHMARK(BM_OneZone_DecodeZoneMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneZone_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneZone_FloodFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneZone_PaintZoneFloodFill)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -328,6 +345,7 @@ BENCHMARK(BM_Zone5000_PaintZoneFloodFill)->UseManualTime()->Unit(benchmark::kMic
 BENCHMARK(BM_Zone5000_TwoQueuePaintFill)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Colour300_Floor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Colour300_DrawZoneList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Finished3000_DecodeZoneMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Finished3000_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Finished3000_DecodeDrawBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -232,8 +232,11 @@ struct RandomMap {
     std::vector<std::uint8_t> zone, draw;
 };
 
-// Blocky random zone maps with few distinct codes (so equal bytes meet and part), random masks.
-RandomMap MakeRandomMap(std::mt19937& rng) {
+enum class Masks { PerPixel, PerCode, One };
+
+// Blocky random zone maps with few distinct codes (so equal bytes meet and part), and masks drawn
+// per pixel, per code (as play leaves them: whole zones at one value) or one for the picture.
+RandomMap MakeRandomMap(std::mt19937& rng, Masks masks = Masks::PerPixel) {
     std::uniform_int_distribution<int> side(1, 40), codes(1, 4), cell(1, 4), alpha(0, 5);
     RandomMap m{side(rng), side(rng), {}, {}};
     const int n = m.w * m.h;
@@ -243,12 +246,17 @@ RandomMap MakeRandomMap(std::mt19937& rng) {
     std::uniform_int_distribution<int> pick(0, nc);
     std::vector<int> block((m.w / bs + 1) * (m.h / bs + 1));
     for (auto& b : block) b = pick(rng);
+    std::vector<int> codeMask(nc + 1);
+    for (int& a : codeMask) a = alpha(rng);
+    const int oneMask = alpha(rng);
     for (int y = 0; y < m.h; ++y)
         for (int x = 0; x < m.w; ++x) {
             int c = block[(y / bs) * (m.w / bs + 1) + x / bs];
             if (rng() % 9 == 0) c = pick(rng);  // ragged borders
             std::size_t i = static_cast<std::size_t>(y) * m.w + x;
             int a = alpha(rng);
+            if (masks == Masks::PerCode) a = codeMask[c];
+            if (masks == Masks::One) a = oneMask;
             PutCode(m.zone, i, c == 0 ? 0 : PngUtility::ZoneCode(c, c % 3), static_cast<std::uint8_t>(rng()));
             PutCode(m.draw, i, 0x404040, a == 0 ? 0 : a == 1 ? 100 : 255);
         }
@@ -367,6 +375,45 @@ TEST(PaintEngine, BothFillsMatchTheReferenceOnRandomMaps) {
             ASSERT_EQ(mx, (IntPoint{x1, y1}));
         } else {
             ASSERT_EQ(mn, (IntPoint{m.w, m.h}));
+        }
+    }
+}
+
+// Fills one after another on the same engine, mostly on whole zones of one mask value, each
+// checked against the reference applied to the previous state.
+TEST(PaintEngine, FillSequencesMatchTheReference) {
+    std::mt19937 rng(20261223);
+    auto mark = std::make_shared<PaintMarkData>();
+    for (int round = 0; round < 300; ++round) {
+        const Masks masks = std::array{Masks::PerPixel, Masks::PerCode, Masks::One}[round % 3];
+        RandomMap m = MakeRandomMap(rng, masks);
+        SCOPED_TRACE("round " + std::to_string(round));
+        PaintEngine e;
+        ASSERT_TRUE(e.Init(mark, "r", m.w, m.h));
+        ASSERT_TRUE(e.DecodeZoneMap(m.zone));
+        ASSERT_TRUE(e.DecodeDrawBuffer(PaintProgress{}, m.draw));
+        for (int step = 0; step < 8; ++step) {
+            const int sx = static_cast<int>(rng() % m.w), sy = static_cast<int>(rng() % m.h);
+            const std::uint8_t value = std::array<std::uint8_t, 3>{0, 100, 255}[rng() % 3];
+            SCOPED_TRACE("step " + std::to_string(step) + " at " + std::to_string(sx) + "," + std::to_string(sy));
+            e.ResetDirty();
+            if (step % 4 == 3) {  // a tap now and then, which leaves its zone at 0
+                IntPoint mn{m.w, m.h}, mx{0, 0};
+                ASSERT_EQ(e.PaintZoneFloodFill(sx, sy, mn, mx), ReferencePaintOrder(m, sx, sy));
+                for (auto [x, y] : ReferenceRegion(m, sx, sy, 0)) m.draw[(static_cast<std::size_t>(y) * m.w + x) * 4] = 0;
+                continue;
+            }
+            e.FloodFill(sx, sy, value);
+            const auto region = ReferenceRegion(m, sx, sy, value);
+            const auto& d = e.DirtyRect();
+            for (auto [x, y] : region) {
+                std::uint8_t& a = m.draw[(static_cast<std::size_t>(y) * m.w + x) * 4];
+                if (a != value) {
+                    ASSERT_TRUE(x >= d.minX && x <= d.maxX && y >= d.minY && y <= d.maxY);
+                }
+                a = value;
+            }
+            ASSERT_EQ(e.rawDrawBuffer, m.draw);
         }
     }
 }

@@ -32,11 +32,13 @@ bool PaintEngine::Init(std::shared_ptr<const PaintMarkData> data, std::string lv
 }
 
 bool PaintEngine::DecodeZoneMap(std::vector<std::uint8_t> tex) {
+    zoneRuns_.Clear();
     if (indexLength_ == 0 || tex.size() != static_cast<std::size_t>(indexLength_) * 4) {
         zoneRawData.clear();
         return false;
     }
     zoneRawData = std::move(tex);
+    zoneRuns_.Build(zoneRawData.data(), width, height);
     return true;
 }
 
@@ -189,8 +191,68 @@ void PaintEngine::SpanFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan) {
     }
 }
 
+// A region whose pixels other than the start all differ from the new mask is filled whole; one whose
+// pixels other than the start all have it already changes at the start only. Any other mix needs the
+// walk, since pixels holding the mask part the region.
+bool PaintEngine::FillIndexedRegion(int x, int y, std::uint8_t alpha) {
+    if (zoneRuns_.Empty()) return false;
+    const ZoneRuns::Region& region = zoneRuns_.RegionAt(x, y);
+    const ZoneRuns::Span* const spans = zoneRuns_.Spans(region);
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::uint8_t* const draw = rawDrawBuffer.data();
+    std::uint32_t alphaWord = 0;
+    std::memcpy(&alphaWord, &alpha, 1);
+
+    // Masks equal to the new one: lanes of a true comparison are all ones, so subtracting counts them.
+    U32x4 same4{0, 0, 0, 0};
+    std::size_t same = 0, pixels = 0;
+    int minX = width, maxX = -1;
+    for (std::uint32_t s = 0; s < region.spanCount; ++s) {
+        const ZoneRuns::Span span = spans[s];
+        const std::uint8_t* d = draw + (span.y * w + span.x) * 4;
+        const std::uint32_t n = span.length;
+        pixels += n;
+        minX = std::min<int>(minX, span.x);
+        maxX = std::max<int>(maxX, span.x + n - 1);
+        std::uint32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            U32x4 v;
+            std::memcpy(&v, d + k * 4, 16);
+            same4 -= (U32x4)((v & ~kRgbMask) == alphaWord);
+        }
+        for (; k < n; ++k) same += d[k * 4] == alpha;
+    }
+    same += std::size_t{same4[0]} + same4[1] + same4[2] + same4[3];
+
+    std::uint8_t& start = draw[(static_cast<std::size_t>(y) * w + x) * 4];
+    const std::size_t others = same - (start == alpha ? 1 : 0);
+    if (others + 1 == pixels) {
+        start = alpha;
+        dirty_.Add(x, x, y);
+        return true;
+    }
+    if (others != 0) return false;
+    for (std::uint32_t s = 0; s < region.spanCount; ++s) {
+        const ZoneRuns::Span span = spans[s];
+        std::uint8_t* d = draw + (span.y * w + span.x) * 4;
+        const std::uint32_t n = span.length;
+        std::uint32_t k = 0;
+        for (; k + 4 <= n; k += 4) {
+            U32x4 v;
+            std::memcpy(&v, d + k * 4, 16);
+            v = (v & kRgbMask) | alphaWord;
+            std::memcpy(d + k * 4, &v, 16);
+        }
+        for (; k < n; ++k) d[k * 4] = alpha;
+    }
+    dirty_.Add(minX, maxX, spans[0].y);
+    dirty_.Add(minX, maxX, spans[region.spanCount - 1].y);
+    return true;
+}
+
 void PaintEngine::FloodFill(int x, int y, std::uint8_t alpha) {
     if (!Ready() || x < 0 || y < 0 || x >= width || y >= height) return;
+    if (FillIndexedRegion(x, y, alpha)) return;
     SpanFill(x, y, alpha, [this](std::size_t row, std::size_t l, std::size_t r) {
         dirty_.Add(static_cast<int>(l), static_cast<int>(r), static_cast<int>(row));
     });
@@ -283,6 +345,7 @@ void PaintEngine::Clear() {
     std::vector<std::uint8_t>().swap(zoneRawData);
     decltype(seeds_)().swap(seeds_);
     std::vector<std::uint8_t>().swap(regionMarks_);
+    zoneRuns_.Clear();
     dirty_ = PixelRect{};
 }
 

@@ -9,6 +9,7 @@
 
 #include "paint/model/PaintMarkData.h"
 #include "paint/model/PaintProgress.h"
+#include "paint/model/ZoneRuns.h"
 
 namespace Quorvel::GamePlay {
 
@@ -36,7 +37,7 @@ struct PixelRect {
 class PaintEngine {
 public:
     std::vector<std::uint8_t> rawDrawBuffer;
-    std::vector<std::uint8_t> zoneRawData;
+    std::vector<std::uint8_t> zoneRawData;  // set through DecodeZoneMap, which indexes it
     std::int32_t width = 0;
     std::int32_t height = 0;
 
@@ -74,6 +75,9 @@ private:
     std::int32_t indexLength_ = 0;
     std::string level_;
     std::shared_ptr<const PaintMarkData> paintMarkData_;
+    // The fill from the zone index, when the region's masks allow it; false when the span fill must
+    // walk the picture.
+    bool FillIndexedRegion(int x, int y, std::uint8_t alpha);
     template <class OnSpan>
     void SpanFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan);
 
@@ -83,6 +87,7 @@ private:
     };
     std::vector<Seed> seeds_;                // reused by every fill
     std::vector<std::uint8_t> regionMarks_;  // one byte a pixel, all clear between fills
+    ZoneRuns zoneRuns_;
     PixelRect dirty_;
 };
 
