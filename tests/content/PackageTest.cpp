@@ -15,7 +15,9 @@ namespace {
 std::string Package(const std::string& level, bool withColour = true) {
     auto inner = ZipWriter::CreateInMemory();
     inner->SetEncryption(ZipEncryption::Aes256, RuntimeDef::UnzipInnerPw());
-    if (withColour) EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_color.jpg", "colour of " + level));
+    if (withColour) {
+        EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_color.jpg", "colour of " + level));
+    }
     EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_grey.jpg", "grey of " + level));
     EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_zone.jpg", "zones of " + level));
     EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_mark.json", "{}"));

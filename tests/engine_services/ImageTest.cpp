@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "TestSupport.h"
@@ -179,4 +182,29 @@ TEST(ImageDecoder, DecodesOffTheMainThreadAndDeliversOnIt) {
     auto taken = fromFile->TakeImage();
     EXPECT_TRUE(taken);
     EXPECT_FALSE(fromFile->Result());
+}
+
+TEST(ImageDecoder, WorkAfterDecodingRunsOnTheWorkerBeforeDelivery) {
+    DesktopImageDecoder decoder(2);
+    const auto main = std::this_thread::get_id();
+    auto seen = std::make_shared<std::pair<bool, int>>(false, 0);  // off the main thread, width
+    auto load = decoder.DecodeFile(DataFile("quadrants_png_named.jpg"), {PixelLayout::ARGB, true},
+                                   [seen, main](Image& img) {
+                                       seen->first = std::this_thread::get_id() != main;
+                                       seen->second = img.width;
+                                       img.pixels[0] = 7;  // the step may prepare the pixels too
+                                   });
+    auto throwing = decoder.Decode(FileSystem::ReadFile(DataFile("photo.jpg")).value(), {},
+                                   [](Image&) { throw std::runtime_error("no room"); });
+    auto notCalled = std::make_shared<bool>(false);
+    auto broken = decoder.Decode({1, 2, 3, 4}, {}, [notCalled](Image&) { *notCalled = true; });
+    ASSERT_TRUE(PumpUntil([&] { return load->IsDone() && throwing->IsDone() && broken->IsDone(); }));
+    ASSERT_TRUE(load->Succeeded());
+    EXPECT_TRUE(seen->first);
+    EXPECT_EQ(seen->second, load->Result()->width);
+    EXPECT_EQ(load->Result()->pixels[0], 7);
+    EXPECT_FALSE(throwing->Succeeded());
+    EXPECT_NE(throwing->Error().find("no room"), std::string::npos);
+    EXPECT_FALSE(broken->Succeeded());
+    EXPECT_FALSE(*notCalled);
 }

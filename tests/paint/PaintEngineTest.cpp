@@ -390,7 +390,12 @@ TEST(PaintEngine, FillSequencesMatchTheReference) {
         SCOPED_TRACE("round " + std::to_string(round));
         PaintEngine e;
         ASSERT_TRUE(e.Init(mark, "r", m.w, m.h));
-        ASSERT_TRUE(e.DecodeZoneMap(m.zone));
+        // The index built ahead (as on the decoding thread), or one built for another size, which
+        // the engine must not take.
+        ZoneRuns ahead;
+        if (round % 4 == 1) ahead.Build(m.zone.data(), m.w, m.h);
+        if (round % 4 == 2) ahead.Build(m.zone.data(), 1, m.h);
+        ASSERT_TRUE(e.DecodeZoneMap(m.zone, std::move(ahead)));
         ASSERT_TRUE(e.DecodeDrawBuffer(PaintProgress{}, m.draw));
         for (int step = 0; step < 8; ++step) {
             const int sx = static_cast<int>(rng() % m.w), sy = static_cast<int>(rng() % m.h);

@@ -101,7 +101,9 @@ TEST_F(PaintScreenTest, WindowsEnterWithTheirAnimations) {
             app->StepSeconds(0.2f, 0.1f);
             Shot(tag + "_win_" + w.name);
             // Entered: the card stands at full size (or in place, for the privacy notice).
-            if (auto* pw = n->GetComponent<UI::UIPopupWindow>()) EXPECT_FLOAT_EQ(pw->container->localScale.x, 1.f) << w.name;
+            if (auto* pw = n->GetComponent<UI::UIPopupWindow>()) {
+                EXPECT_FLOAT_EQ(pw->container->localScale.x, 1.f) << w.name;
+            }
             Engine::Node::Destroy(n);
             app->Step();
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Image decoding off the main thread, results delivered on it at Poll.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,24 +36,28 @@ private:
     std::string error_;
 };
 
+// Work on a decoded picture that runs on the decoding thread before the picture is delivered, so
+// that the main thread gets it ready to use. It may touch only the image and what it owns itself.
+using AfterDecode = std::function<void(Image&)>;
+
 class IImageDecoder {
 public:
     virtual ~IImageDecoder() = default;
-    virtual std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes,
-                                              DecodeOptions options = {}) = 0;
+    virtual std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes, DecodeOptions options = {},
+                                              AfterDecode after = {}) = 0;
     // A local file, by path or "file://" URL, read and decoded off the main thread.
-    virtual std::shared_ptr<ImageLoad> DecodeFile(const std::string& path,
-                                                  DecodeOptions options = {}) = 0;
+    virtual std::shared_ptr<ImageLoad> DecodeFile(const std::string& path, DecodeOptions options = {},
+                                                  AfterDecode after = {}) = 0;
 };
 
 class DesktopImageDecoder : public IImageDecoder, public Pollable {
 public:
     // threads <= 0: one less than the cores, at least 1, at most 4.
     explicit DesktopImageDecoder(int threads = 0);
-    std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes,
-                                      DecodeOptions options = {}) override;
-    std::shared_ptr<ImageLoad> DecodeFile(const std::string& path,
-                                          DecodeOptions options = {}) override;
+    std::shared_ptr<ImageLoad> Decode(std::vector<std::uint8_t> bytes, DecodeOptions options = {},
+                                      AfterDecode after = {}) override;
+    std::shared_ptr<ImageLoad> DecodeFile(const std::string& path, DecodeOptions options = {},
+                                          AfterDecode after = {}) override;
     void Poll() override;
     size_t Outstanding() const { return queue_.Outstanding(); }
 

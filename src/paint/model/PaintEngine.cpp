@@ -32,13 +32,18 @@ bool PaintEngine::Init(std::shared_ptr<const PaintMarkData> data, std::string lv
 }
 
 bool PaintEngine::DecodeZoneMap(std::vector<std::uint8_t> tex) {
+    return DecodeZoneMap(std::move(tex), ZoneRuns{});
+}
+
+bool PaintEngine::DecodeZoneMap(std::vector<std::uint8_t> tex, ZoneRuns index) {
     zoneRuns_.Clear();
     if (indexLength_ == 0 || tex.size() != static_cast<std::size_t>(indexLength_) * 4) {
         zoneRawData.clear();
         return false;
     }
     zoneRawData = std::move(tex);
-    zoneRuns_.Build(zoneRawData.data(), width, height);
+    zoneRuns_ = std::move(index);
+    if (!zoneRuns_.BuiltFor(width, height)) zoneRuns_.Build(zoneRawData.data(), width, height);
     return true;
 }
 

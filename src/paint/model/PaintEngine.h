@@ -49,6 +49,9 @@ public:
     // Take the decoded bytes; false, and the buffer left empty, when their size is not
     // 4 x width x height. With either buffer empty every fill does nothing and every pixel is zone 0.
     bool DecodeZoneMap(std::vector<std::uint8_t> tex);
+    // The same with the map's index built ahead (ZoneRuns::Build on these bytes, on any thread);
+    // one built for another size is built again.
+    bool DecodeZoneMap(std::vector<std::uint8_t> tex, ZoneRuns index);
     bool DecodeDrawBuffer(const PaintProgress& prog, std::vector<std::uint8_t> drawTex);
 
     void DrawZone(std::int32_t zoneId, std::uint8_t alpha);

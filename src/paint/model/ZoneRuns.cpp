@@ -45,6 +45,7 @@ inline std::uint32_t DiffersFromLeft16(const std::uint8_t* p) {
 }  // namespace
 
 void ZoneRuns::Clear() {
+    width_ = height_ = 0;
     decltype(rowStart_)().swap(rowStart_);
     decltype(runX0_)().swap(runX0_);
     decltype(runRegion_)().swap(runRegion_);
@@ -53,6 +54,15 @@ void ZoneRuns::Clear() {
 }
 
 void ZoneRuns::Build(const std::uint8_t* zone, int width, int height, int minRunLength) {
+    try {
+        BuildRuns(zone, width, height, minRunLength);
+    } catch (...) {
+        Clear();  // never half an index
+        throw;
+    }
+}
+
+void ZoneRuns::BuildRuns(const std::uint8_t* zone, int width, int height, int minRunLength) {
     Clear();
     if (!zone || width < 1 || height < 1 || width > 32767 || height > 32767) return;
     const std::size_t w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
@@ -114,6 +124,7 @@ void ZoneRuns::Build(const std::uint8_t* zone, int width, int height, int minRun
         emit(w - 1);
         if (runs > cap) {
             Clear();
+            width_ = width, height_ = height;
             return;
         }
         if (y == 0) continue;
@@ -162,6 +173,7 @@ void ZoneRuns::Build(const std::uint8_t* zone, int width, int height, int minRun
             spans_[regions_[runRegion_[r]].firstSpan++] = {runX0_[r], static_cast<std::uint16_t>(y),
                                                           static_cast<std::uint16_t>(runX1[r] - runX0_[r] + 1), 0};
     for (Region& g : regions_) g.firstSpan -= g.spanCount;
+    width_ = width, height_ = height;
 }
 
 const ZoneRuns::Region& ZoneRuns::RegionAt(int x, int y) const {

@@ -21,6 +21,8 @@ public:
     void Build(const std::uint8_t* zone, int width, int height, int minRunLength = 8);
     void Clear();
     bool Empty() const { return regions_.empty(); }
+    // Whether Build last ran on a map of this size (an index it declined counts too).
+    bool BuiltFor(int width, int height) const { return width_ == width && height_ == height; }
 
     // The region holding pixel (x, y); the caller keeps x, y inside the picture.
     const Region& RegionAt(int x, int y) const;
@@ -29,6 +31,8 @@ public:
     std::size_t RunCount() const { return runX0_.size(); }
 
 private:
+    void BuildRuns(const std::uint8_t* zone, int width, int height, int minRunLength);
+    int width_ = 0, height_ = 0;
     std::vector<std::uint32_t> rowStart_;  // runs of row y: [rowStart_[y], rowStart_[y + 1])
     std::vector<std::uint16_t> runX0_;     // first column of each run, rising within a row
     std::vector<std::uint32_t> runRegion_;

@@ -244,14 +244,22 @@ void PaintCtrl::PrefetchPictures() {
     if (g && g->isLow) return;
     auto& images = Services::Get().Images();
     if (Exists(ColorFile())) prefetch_.colour = images.DecodeFile(ColorFile());
-    if (Exists(ZoneFile())) prefetch_.zone = images.DecodeFile(ZoneFile(), kBufferLayout);
+    if (Exists(ZoneFile())) {
+        prefetch_.zoneRuns = std::make_shared<ZoneRuns>();
+        prefetch_.zone = images.DecodeFile(ZoneFile(), kBufferLayout, IndexInto(prefetch_.zoneRuns));
+    }
     if (Exists(GreyFile())) prefetch_.grey = images.DecodeFile(GreyFile(), kBufferLayout);
 }
 
 std::shared_ptr<ImageLoad> PaintCtrl::PictureLoad(std::shared_ptr<ImageLoad>& prefetched,
-                                                  const std::string& path, DecodeOptions options) {
+                                                  const std::string& path, DecodeOptions options,
+                                                  AfterDecode after) {
     std::shared_ptr<ImageLoad> load = std::exchange(prefetched, nullptr);
-    return load ? load : Services::Get().Images().DecodeFile(path, options);
+    return load ? load : Services::Get().Images().DecodeFile(path, options, std::move(after));
+}
+
+AfterDecode PaintCtrl::IndexInto(std::shared_ptr<ZoneRuns> runs) {
+    return [runs = std::move(runs)](Image& img) { runs->Build(img.pixels.data(), img.width, img.height); };
 }
 
 void PaintCtrl::BeforeInitPaint() {
@@ -436,7 +444,9 @@ Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
         SetLoadError();
         co_return;
     }
-    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.zone, ZoneFile(), kBufferLayout);
+    std::shared_ptr<ZoneRuns> runs =
+        prefetch_.zone ? std::exchange(prefetch_.zoneRuns, nullptr) : std::make_shared<ZoneRuns>();
+    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.zone, ZoneFile(), kBufferLayout, IndexInto(runs));
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] zone image: " + load->Error());
@@ -447,7 +457,7 @@ Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
     texWidth = img->width;
     texHeight = img->height;
     if (!paintEngine->Init(paintMarkData, level, texWidth, texHeight) ||
-        !paintEngine->DecodeZoneMap(std::move(img->pixels))) {
+        !paintEngine->DecodeZoneMap(std::move(img->pixels), std::move(*runs))) {
         LogWarning("[PaintCtrl] zone image of " + level + " is unusable");
         SetLoadError();
     }

@@ -242,13 +242,17 @@ private:
     std::unique_ptr<PaintDrawLayer> drawLayer_;
     struct Prefetch {
         std::shared_ptr<Engine::ImageLoad> colour, zone, grey;
+        std::shared_ptr<ZoneRuns> zoneRuns;  // filled by the zone decode, on its thread
     } prefetch_;
     // The engine's buffers: A, R, G, B bytes, bottom row first.
     static constexpr Engine::DecodeOptions kBufferLayout{Engine::PixelLayout::ARGB, true};
     // The decode started ahead for a picture, or a new one.
     static std::shared_ptr<Engine::ImageLoad> PictureLoad(std::shared_ptr<Engine::ImageLoad>& prefetched,
                                                           const std::string& path,
-                                                          Engine::DecodeOptions options);
+                                                          Engine::DecodeOptions options,
+                                                          Engine::AfterDecode after = {});
+    // Indexes the zone map where it was decoded, so the main thread only takes the result.
+    static Engine::AfterDecode IndexInto(std::shared_ptr<ZoneRuns> runs);
 };
 
 }  // namespace Quorvel::GamePlay
