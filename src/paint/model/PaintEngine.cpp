@@ -198,8 +198,9 @@ void PaintEngine::SpanFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan) {
 
 // A region whose pixels other than the start all differ from the new mask is filled whole; one whose
 // pixels other than the start all have it already changes at the start only. Any other mix needs the
-// walk, since pixels holding the mask part the region.
-bool PaintEngine::FillIndexedRegion(int x, int y, std::uint8_t alpha) {
+// walk, since pixels holding the mask part the region. Calls onSpan like SpanFill.
+template <class OnSpan>
+bool PaintEngine::IndexedFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan) {
     if (zoneRuns_.Empty()) return false;
     const ZoneRuns::Region& region = zoneRuns_.RegionAt(x, y);
     const ZoneRuns::Span* const spans = zoneRuns_.Spans(region);
@@ -211,14 +212,11 @@ bool PaintEngine::FillIndexedRegion(int x, int y, std::uint8_t alpha) {
     // Masks equal to the new one: lanes of a true comparison are all ones, so subtracting counts them.
     U32x4 same4{0, 0, 0, 0};
     std::size_t same = 0, pixels = 0;
-    int minX = width, maxX = -1;
     for (std::uint32_t s = 0; s < region.spanCount; ++s) {
         const ZoneRuns::Span span = spans[s];
         const std::uint8_t* d = draw + (span.y * w + span.x) * 4;
         const std::uint32_t n = span.length;
         pixels += n;
-        minX = std::min<int>(minX, span.x);
-        maxX = std::max<int>(maxX, span.x + n - 1);
         std::uint32_t k = 0;
         for (; k + 4 <= n; k += 4) {
             U32x4 v;
@@ -233,7 +231,7 @@ bool PaintEngine::FillIndexedRegion(int x, int y, std::uint8_t alpha) {
     const std::size_t others = same - (start == alpha ? 1 : 0);
     if (others + 1 == pixels) {
         start = alpha;
-        dirty_.Add(x, x, y);
+        onSpan(static_cast<std::size_t>(y), static_cast<std::size_t>(x), static_cast<std::size_t>(x));
         return true;
     }
     if (others != 0) return false;
@@ -249,18 +247,17 @@ bool PaintEngine::FillIndexedRegion(int x, int y, std::uint8_t alpha) {
             std::memcpy(d + k * 4, &v, 16);
         }
         for (; k < n; ++k) d[k * 4] = alpha;
+        onSpan(std::size_t{span.y}, std::size_t{span.x}, std::size_t{span.x} + n - 1);
     }
-    dirty_.Add(minX, maxX, spans[0].y);
-    dirty_.Add(minX, maxX, spans[region.spanCount - 1].y);
     return true;
 }
 
 void PaintEngine::FloodFill(int x, int y, std::uint8_t alpha) {
     if (!Ready() || x < 0 || y < 0 || x >= width || y >= height) return;
-    if (FillIndexedRegion(x, y, alpha)) return;
-    SpanFill(x, y, alpha, [this](std::size_t row, std::size_t l, std::size_t r) {
+    auto grow = [this](std::size_t row, std::size_t l, std::size_t r) {
         dirty_.Add(static_cast<int>(l), static_cast<int>(r), static_cast<int>(row));
-    });
+    };
+    if (!IndexedFill(x, y, alpha, grow)) SpanFill(x, y, alpha, grow);
 }
 
 // The pixels are found with the span fill and marked in a byte map of the picture; the marks alone
@@ -278,14 +275,15 @@ std::vector<Point> PaintEngine::PaintZoneFloodFill(int x, int y, IntPoint& minPt
     const bool startSet = rawDrawBuffer[start * 4] != 0;
     std::size_t count = 0;
     int minX = width, minY = height, maxX = -1, maxY = -1;
-    SpanFill(x, y, 0, [&](std::size_t row, std::size_t l, std::size_t r) {
+    auto mark = [&](std::size_t row, std::size_t l, std::size_t r) {
         count += r - l + 1;
         minX = std::min(minX, static_cast<int>(l));
         maxX = std::max(maxX, static_cast<int>(r));
         minY = std::min(minY, static_cast<int>(row));
         maxY = std::max(maxY, static_cast<int>(row));
         std::memset(marks + row * w + l, 1, r - l + 1);
-    });
+    };
+    if (!IndexedFill(x, y, 0, mark)) SpanFill(x, y, 0, mark);
     marks[start] = 0;
     if (!startSet) --count;
     if (count == 0) return points;

@@ -80,7 +80,8 @@ private:
     std::shared_ptr<const PaintMarkData> paintMarkData_;
     // The fill from the zone index, when the region's masks allow it; false when the span fill must
     // walk the picture.
-    bool FillIndexedRegion(int x, int y, std::uint8_t alpha);
+    template <class OnSpan>
+    bool IndexedFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan);
     template <class OnSpan>
     void SpanFill(int x, int y, std::uint8_t alpha, OnSpan&& onSpan);
 
