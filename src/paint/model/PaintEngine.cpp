@@ -1,6 +1,7 @@
 #include "paint/model/PaintEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -260,19 +261,18 @@ void PaintEngine::FloodFill(int x, int y, std::uint8_t alpha) {
     if (!IndexedFill(x, y, alpha, grow)) SpanFill(x, y, alpha, grow);
 }
 
-// The pixels are found with the span fill and marked in a byte map of the picture; the marks alone
-// then give the order of the breadth-first walk, without reading the picture buffers again.
+// The pixels are found with the index or the span fill and marked in a byte map of the picture with
+// a frame of clear bytes all round; the marks alone then give the order of the breadth-first walk,
+// without reading the picture buffers again or checking the picture's edges.
 std::vector<Point> PaintEngine::PaintZoneFloodFill(int x, int y, IntPoint& minPt, IntPoint& maxPt) {
     std::vector<Point> points;
     if (!Ready() || x < 0 || y < 0 || x >= width || y >= height) return points;
-    const std::size_t w = static_cast<std::size_t>(width);
-    const int h = height;
-    if (regionMarks_.size() < static_cast<std::size_t>(indexLength_))
-        regionMarks_.assign(static_cast<std::size_t>(indexLength_), 0);
-    std::uint8_t* const marks = regionMarks_.data();
+    const std::size_t stride = static_cast<std::size_t>(width) + 2;
+    const std::size_t framed = stride * (static_cast<std::size_t>(height) + 2);
+    if (regionMarks_.size() < framed) regionMarks_.assign(framed, 0);
+    std::uint8_t* const marks = regionMarks_.data() + stride + 1;  // marks[row * stride + column]
 
-    const std::size_t start = static_cast<std::size_t>(y) * w + x;
-    const bool startSet = rawDrawBuffer[start * 4] != 0;
+    const bool startSet = rawDrawBuffer[(static_cast<std::size_t>(y) * width + x) * 4] != 0;
     std::size_t count = 0;
     int minX = width, minY = height, maxX = -1, maxY = -1;
     auto mark = [&](std::size_t row, std::size_t l, std::size_t r) {
@@ -281,10 +281,10 @@ std::vector<Point> PaintEngine::PaintZoneFloodFill(int x, int y, IntPoint& minPt
         maxX = std::max(maxX, static_cast<int>(r));
         minY = std::min(minY, static_cast<int>(row));
         maxY = std::max(maxY, static_cast<int>(row));
-        std::memset(marks + row * w + l, 1, r - l + 1);
+        std::memset(marks + row * stride + l, 1, r - l + 1);
     };
     if (!IndexedFill(x, y, 0, mark)) SpanFill(x, y, 0, mark);
-    marks[start] = 0;
+    marks[static_cast<std::size_t>(y) * stride + x] = 0;
     if (!startSet) --count;
     if (count == 0) return points;
 
@@ -292,30 +292,27 @@ std::vector<Point> PaintEngine::PaintZoneFloodFill(int x, int y, IntPoint& minPt
     points.resize(count);
     Point* const out = points.data();
     std::size_t tail = 0;
-    const std::size_t wm1 = w - 1;
-    auto take = [marks, out](std::size_t i, int a, int b, std::size_t& t) {
-        if (marks[i]) {
-            marks[i] = 0;
-            out[t++] = Point(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
+    const std::ptrdiff_t up = static_cast<std::ptrdiff_t>(stride);
+    auto take = [out, &tail](std::uint8_t* m, int a, int b) {
+        if (*m) {
+            *m = 0;
+            out[tail++] = Point(static_cast<std::int16_t>(a), static_cast<std::int16_t>(b));
         }
     };
     // Neighbours below, right, left, above: the order of the walk.
-    auto takeNeighbours = [&take, w, wm1, h](std::size_t i, int a, int b, std::size_t& t) {
-        if (b > 0) take(i - w, a, b - 1, t);
-        if (static_cast<std::size_t>(a) < wm1) take(i + 1, a + 1, b, t);
-        if (a > 0) take(i - 1, a - 1, b, t);
-        if (b + 1 < h) take(i + w, a, b + 1, t);
+    auto takeNeighbours = [&take, marks, stride, up](int a, int b) {
+        std::uint8_t* const m = marks + static_cast<std::size_t>(b) * stride + static_cast<std::size_t>(a);
+        take(m - up, a, b - 1);
+        take(m + 1, a + 1, b);
+        take(m - 1, a - 1, b);
+        take(m + up, a, b + 1);
     };
     if (startSet) {
         out[tail++] = Point(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
     } else {
-        takeNeighbours(start, x, y, tail);
+        takeNeighbours(x, y);
     }
-    for (std::size_t head = 0; head < tail; ++head) {
-        const int a = out[head].x;
-        const int b = out[head].y;
-        takeNeighbours(static_cast<std::size_t>(b) * w + static_cast<std::size_t>(a), a, b, tail);
-    }
+    for (std::size_t head = 0; head < tail; ++head) takeNeighbours(out[head].x, out[head].y);
     if (!startSet) {
         // The spans held the start pixel, which is not in the result: the box comes from the points.
         minX = minY = std::numeric_limits<int>::max();
