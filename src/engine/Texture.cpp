@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/Log.h"
@@ -78,6 +79,18 @@ std::shared_ptr<Texture> Texture::FromImage(const Image& image) {
         Image argb = ConvertImage(image, PixelLayout::ARGB, true);
         t->pixels_.assign(argb.pixels.begin(), argb.pixels.begin() + t->pixels_.size());
     }
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromImage(Image&& image) {
+    const std::size_t bytes = std::size_t(std::max(image.width, 0)) * std::max(image.height, 0) * 4;
+    if (image.Empty() || image.layout != PixelLayout::ARGB || !image.bottomRowFirst || image.pixels.size() != bytes)
+        return FromImage(static_cast<const Image&>(image));
+    std::shared_ptr<Texture> t(new Texture());
+    t->width_ = image.width;
+    t->height_ = image.height;
+    t->pixels_ = std::move(image.pixels);
+    image = Image{};
     return t;
 }
 

@@ -30,6 +30,9 @@ public:
     static std::shared_ptr<Texture> LoadFile(const std::string& path, bool readable = false);
     // From a decoded picture of the image service (any layout and row order); readable.
     static std::shared_ptr<Texture> FromImage(const Image& image);
+    // The same, taking the pixels without a copy when they are already A, R, G, B bottom row first
+    // (decode with that layout on the worker to keep the main thread free of the conversion).
+    static std::shared_ptr<Texture> FromImage(Image&& image);
     // Takes a surface (any format; converted). The surface is not freed.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* s, bool readable = false);
     ~Texture();

@@ -243,12 +243,12 @@ void PaintCtrl::PrefetchPictures() {
     GameModule* g = Game();
     if (g && g->isLow) return;
     auto& images = Services::Get().Images();
-    if (Exists(ColorFile())) prefetch_.colour = images.DecodeFile(ColorFile());
+    if (Exists(ColorFile())) prefetch_.colour = images.DecodeFile(ColorFile(), kBufferLayout);
     if (Exists(ZoneFile())) {
         prefetch_.zoneRuns = std::make_shared<ZoneRuns>();
         prefetch_.zone = images.DecodeFile(ZoneFile(), kBufferLayout, IndexInto(prefetch_.zoneRuns));
     }
-    if (Exists(GreyFile())) prefetch_.grey = images.DecodeFile(GreyFile(), kBufferLayout);
+    if (Exists(GreyFile())) prefetch_.grey = images.DecodeFile(GreyFile(), kBufferLayout, ClearMask);
 }
 
 std::shared_ptr<ImageLoad> PaintCtrl::PictureLoad(std::shared_ptr<ImageLoad>& prefetched,
@@ -256,6 +256,10 @@ std::shared_ptr<ImageLoad> PaintCtrl::PictureLoad(std::shared_ptr<ImageLoad>& pr
                                                   AfterDecode after) {
     std::shared_ptr<ImageLoad> load = std::exchange(prefetched, nullptr);
     return load ? load : Services::Get().Images().DecodeFile(path, options, std::move(after));
+}
+
+void PaintCtrl::ClearMask(Image& grey) {
+    for (std::size_t i = 0; i < grey.pixels.size(); i += 4) grey.pixels[i] = kMaskUnfilled;
 }
 
 AfterDecode PaintCtrl::IndexInto(std::shared_ptr<ZoneRuns> runs) {
@@ -365,7 +369,8 @@ Coroutine PaintCtrl::LoadColorTextureCoroutine() {
         SetLoadError();
         co_return;
     }
-    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.colour, ColorFile(), {});
+    // Decoded in the texture's own layout, so the texture takes the pixels as they are.
+    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.colour, ColorFile(), kBufferLayout);
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] colour picture: " + load->Error());
@@ -373,7 +378,7 @@ Coroutine PaintCtrl::LoadColorTextureCoroutine() {
         co_return;
     }
     std::optional<Image> img = load->TakeImage();
-    TexturePtr tex = Texture::FromImage(*img);
+    TexturePtr tex = Texture::FromImage(std::move(*img));
     if (!tex) {
         SetLoadError();
         co_return;
@@ -464,7 +469,7 @@ Coroutine PaintCtrl::LoadZoneTextureCoroutine() {
 }
 
 Coroutine PaintCtrl::InitDrawTextureCoroutine() {
-    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.grey, GreyFile(), kBufferLayout);
+    std::shared_ptr<ImageLoad> load = PictureLoad(prefetch_.grey, GreyFile(), kBufferLayout, ClearMask);
     co_await load;
     if (!load->Succeeded()) {
         LogWarning("[PaintCtrl] grey picture: " + load->Error());
@@ -477,8 +482,6 @@ Coroutine PaintCtrl::InitDrawTextureCoroutine() {
         SetLoadError();
         co_return;
     }
-    // The grey picture's own alpha is no mask: every pixel starts unfilled.
-    for (std::size_t i = 0; i < img->pixels.size(); i += 4) img->pixels[i] = kMaskUnfilled;
     if (!paintEngine->DecodeDrawBuffer(*paintProgress, std::move(img->pixels)) ||
         !drawLayer_->Build(paintEngine->rawDrawBuffer, texWidth, texHeight)) {
         SetLoadError();

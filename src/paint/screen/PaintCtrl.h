@@ -251,6 +251,8 @@ private:
                                                           const std::string& path,
                                                           Engine::DecodeOptions options,
                                                           Engine::AfterDecode after = {});
+    // The grey picture's own alpha is no mask: every pixel starts unfilled. Run where it is decoded.
+    static void ClearMask(Engine::Image& grey);
     // Indexes the zone map where it was decoded, so the main thread only takes the result.
     static Engine::AfterDecode IndexInto(std::shared_ptr<ZoneRuns> runs);
 };
