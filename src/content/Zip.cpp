@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,6 +36,7 @@ struct Entry {
     std::uint64_t compSize = 0;
     std::uint32_t crc = 0;
     std::uint16_t encryption = ZIP_EM_NONE;
+    std::uint16_t compression = ZIP_CM_STORE;  // of the plain text, under any encryption
 };
 
 std::string LibzipError(int code) {
@@ -108,6 +110,7 @@ ZipHandle OpenChecked(const std::string& path, const std::optional<std::string>&
         e.compSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
         e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
         e.encryption = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) ? st.encryption_method : 0;
+        e.compression = (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_STORE;
         entries.push_back(std::move(e));
     }
     return za;
@@ -174,10 +177,181 @@ bool IsAes(std::uint16_t method) {
     return method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 || method == ZIP_EM_AES_256;
 }
 
+using Sink = std::function<bool(const char*, std::size_t)>;
+
+// Reads exactly n bytes unless the entry ends first.
+bool ReadFull(zip_file_t* f, std::uint8_t* to, std::size_t n) {
+    while (n > 0) {
+        zip_int64_t got = zip_fread(f, to, n);
+        if (got <= 0) return false;
+        to += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// WinZip AES entries (stored or deflated) are decrypted here rather than by libzip, whose AES runs
+// one block at a time without the processor's AES instructions: some 50 MB/s, most of the time of
+// opening a picture package. The raw entry is salt, 2-byte password verifier, AES-CTR cipher text
+// (little-endian block counter from 1) and a 10-byte HMAC-SHA1 of the cipher text. Plain text is
+// handed to `sink` before the HMAC is known, so a failure must discard what the sink received,
+// as every caller does.
+bool ReadWinZipAesEntry(zip_t* za, const Entry& e, const std::string& password, const UnzipLimits& limits,
+                        std::uint64_t& total, const Sink& sink, std::string& error) {
+    const std::size_t keyLength = e.encryption == ZIP_EM_AES_128   ? 16
+                                  : e.encryption == ZIP_EM_AES_192 ? 24
+                                                                   : 32;
+    const EVP_CIPHER* cipher = keyLength == 16   ? EVP_aes_128_ecb()
+                               : keyLength == 24 ? EVP_aes_192_ecb()
+                                                 : EVP_aes_256_ecb();
+    const std::size_t saltLength = keyLength / 2, header = saltLength + 2, macLength = 10;
+    const std::string damaged = "entry \"" + e.name + "\" is damaged";
+    if (e.compSize < header + macLength) {
+        error = damaged;
+        return false;
+    }
+    zip_file_t* raw = zip_fopen_index(za, e.index, ZIP_FL_ENCRYPTED | ZIP_FL_COMPRESSED);
+    if (raw == nullptr) {
+        error = "cannot open entry \"" + e.name + "\": " + zip_strerror(za);
+        return false;
+    }
+    std::uint8_t head[16 + 2];
+    std::uint8_t keys[2 * 32 + 2];
+    bool ok = ReadFull(raw, head, header) &&
+              PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), head,
+                                     static_cast<int>(saltLength), 1000, static_cast<int>(2 * keyLength + 2), keys) == 1;
+    if (!ok) error = damaged;
+    if (ok && CRYPTO_memcmp(keys + 2 * keyLength, head + saltLength, 2) != 0) {
+        error = "wrong password for entry \"" + e.name + "\"";
+        ok = false;
+    }
+
+    EVP_CIPHER_CTX* aes = EVP_CIPHER_CTX_new();
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    EVP_MAC_CTX* hmac = mac != nullptr ? EVP_MAC_CTX_new(mac) : nullptr;
+    char digest[] = "SHA1";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                           OSSL_PARAM_construct_end()};
+    if (ok && (aes == nullptr || hmac == nullptr || EVP_EncryptInit_ex(aes, cipher, nullptr, keys, nullptr) != 1 ||
+               EVP_CIPHER_CTX_set_padding(aes, 0) != 1 || EVP_MAC_init(hmac, keys + keyLength, keyLength, params) != 1)) {
+        error = "cannot set up the decryption of \"" + e.name + "\"";
+        ok = false;
+    }
+    OPENSSL_cleanse(keys, sizeof keys);
+
+    const bool deflated = e.compression == ZIP_CM_DEFLATE;
+    z_stream zs{};
+    bool inflating = ok && deflated && inflateInit2(&zs, -MAX_WBITS) == Z_OK;
+    if (ok && deflated && !inflating) {
+        error = "cannot set up the inflation of \"" + e.name + "\"";
+        ok = false;
+    }
+    bool streamEnded = !deflated;
+    std::uint64_t entryBytes = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    auto emit = [&](const std::uint8_t* d, std::size_t n) {
+        if (n == 0) return true;
+        total += n;
+        entryBytes += n;
+        if (entryBytes > e.size || total > limits.maxTotalBytes) {
+            error = "entry \"" + e.name + "\" unpacks past its size or the cap of " +
+                    std::to_string(limits.maxTotalBytes) + " bytes";
+            return false;
+        }
+        crc = crc32(crc, d, static_cast<uInt>(n));
+        if (!sink(reinterpret_cast<const char*>(d), n)) {
+            error = "cannot write entry \"" + e.name + "\"";
+            return false;
+        }
+        return true;
+    };
+
+    constexpr std::size_t kChunk = 64 * 1024;  // a multiple of the AES block
+    std::vector<std::uint8_t> data(kChunk), stream(kChunk), counters(kChunk), plain(deflated ? kChunk : 0);
+    std::uint64_t counter = 0;
+    std::uint64_t left = e.compSize - header - macLength;
+    while (ok && left > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, left));
+        if (!ReadFull(raw, data.data(), n) || EVP_MAC_update(hmac, data.data(), n) != 1) {
+            error = damaged;
+            ok = false;
+            break;
+        }
+        left -= n;
+        const std::size_t blocks = (n + 15) / 16;
+        std::memset(counters.data(), 0, blocks * 16);
+        for (std::size_t b = 0; b < blocks; ++b) {
+            ++counter;
+            for (int k = 0; k < 8; ++k) counters[b * 16 + k] = static_cast<std::uint8_t>(counter >> (8 * k));
+        }
+        int produced = 0;
+        if (EVP_EncryptUpdate(aes, stream.data(), &produced, counters.data(), static_cast<int>(blocks * 16)) != 1) {
+            error = "cannot decrypt entry \"" + e.name + "\"";
+            ok = false;
+            break;
+        }
+        for (std::size_t i = 0; i < n; ++i) data[i] ^= stream[i];
+        if (!deflated) {
+            ok = emit(data.data(), n);
+            continue;
+        }
+        zs.next_in = data.data();
+        zs.avail_in = static_cast<uInt>(n);
+        while (ok && zs.avail_in > 0 && !streamEnded) {
+            zs.next_out = plain.data();
+            zs.avail_out = static_cast<uInt>(plain.size());
+            const int r = inflate(&zs, Z_NO_FLUSH);
+            if (r != Z_OK && r != Z_STREAM_END) {
+                error = damaged;
+                ok = false;
+                break;
+            }
+            ok = emit(plain.data(), plain.size() - zs.avail_out);
+            streamEnded = r == Z_STREAM_END;
+        }
+        // Inflation may still hold output once its input is used up.
+        while (ok && !streamEnded && zs.avail_in == 0) {
+            zs.next_out = plain.data();
+            zs.avail_out = static_cast<uInt>(plain.size());
+            const int r = inflate(&zs, Z_NO_FLUSH);
+            if (r == Z_BUF_ERROR) break;  // wants more input
+            if (r != Z_OK && r != Z_STREAM_END) {
+                error = damaged;
+                ok = false;
+                break;
+            }
+            ok = emit(plain.data(), plain.size() - zs.avail_out);
+            streamEnded = r == Z_STREAM_END;
+            if (zs.avail_out != 0) break;
+        }
+    }
+    std::uint8_t tail[10];
+    unsigned char computed[EVP_MAX_MD_SIZE];
+    std::size_t computedLength = 0;
+    if (ok && !(ReadFull(raw, tail, macLength) && EVP_MAC_final(hmac, computed, &computedLength, sizeof computed) == 1 &&
+                computedLength >= macLength && CRYPTO_memcmp(computed, tail, macLength) == 0)) {
+        error = damaged + " (its authentication code does not match)";
+        ok = false;
+    }
+    if (ok && (!streamEnded || entryBytes != e.size || (e.crc != 0 && crc != e.crc))) {
+        error = damaged;
+        ok = false;
+    }
+    if (inflating) inflateEnd(&zs);
+    EVP_MAC_CTX_free(hmac);
+    EVP_MAC_free(mac);
+    EVP_CIPHER_CTX_free(aes);
+    zip_fclose(raw);
+    return ok;
+}
+
 // Reads one entry to its end, handing the bytes to `sink`; counts them against the cap.
 bool ReadEntry(zip_t* za, const Entry& e, const std::optional<std::string>& password,
                const UnzipLimits& limits, std::uint64_t& total,
-               const std::function<bool(const char*, std::size_t)>& sink, std::string& error) {
+               const Sink& sink, std::string& error) {
+    if (IsAes(e.encryption) && password &&
+        (e.compression == ZIP_CM_STORE || e.compression == ZIP_CM_DEFLATE))
+        return ReadWinZipAesEntry(za, e, *password, limits, total, sink, error);
     zip_file_t* f = zip_fopen_index(za, e.index, 0);
     if (f == nullptr) {
         error = "cannot open entry \"" + e.name + "\": " + zip_strerror(za);

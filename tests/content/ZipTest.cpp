@@ -5,6 +5,9 @@
 
 #include <zip.h>
 
+#include <map>
+#include <random>
+
 #include "TestSupport.h"
 #include "content/ArchiveUtility.h"
 #include "content/Zip.h"
@@ -91,6 +94,48 @@ TEST(Zip, ATamperedAesEntryOf7ZipFails) {
     EXPECT_FALSE(UnzipToMemory(tmp / "tampered.zip", kPw, {}, &error));
     EXPECT_FALSE(UnzipToDirectory(tmp / "tampered.zip", tmp / "out", kPw));
     EXPECT_FALSE(fs::exists(tmp.Path() / "out/big.txt"));
+}
+
+// AES entries of sizes around the cipher block and the read chunk, stored and deflated, written by
+// us (AES-256) and by 7-Zip with each key length, unpack to the same bytes.
+TEST(Zip, AesEntriesOfEverySizeAndKeyLengthUnpack) {
+    TempDir tmp;
+    std::mt19937 rng(5);
+    std::map<std::string, std::string> want;
+    for (std::size_t size : {0u, 1u, 15u, 16u, 17u, 65535u, 65536u, 65537u, 300000u}) {
+        std::string noise(size, '\0'), text(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            noise[i] = static_cast<char>(rng());
+            text[i] = "paint by number "[i % 16];
+        }
+        want["d/noise" + std::to_string(size)] = noise;
+        want["d/text" + std::to_string(size)] = text;
+    }
+    for (const auto& [name, bytes] : want) WriteFile(tmp.Path() / "src" / name, bytes);
+
+    for (ZipCompression compression : {ZipCompression::Store, ZipCompression::Deflate}) {
+        const std::string archive = tmp / (compression == ZipCompression::Store ? "ours-store.zip" : "ours-deflate.zip");
+        auto w = ZipWriter::Create(archive);
+        ASSERT_TRUE(w);
+        w->SetEncryption(ZipEncryption::Aes256, kPw);
+        for (const auto& [name, bytes] : want) ASSERT_TRUE(w->AddBytes(name, bytes, compression)) << w->Error();
+        ASSERT_TRUE(w->Close()) << w->Error();
+    }
+    for (const char* aes : {"AES128", "AES192", "AES256"}) {
+        auto r = Shell("cd " + Quote((tmp.Path() / "src").string()) + " && 7z a -tzip -bd -p" + kPw + " -mem=" + aes +
+                       " ../7z-" + aes + ".zip d");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    for (const char* name : {"ours-store", "ours-deflate", "7z-AES128", "7z-AES192", "7z-AES256"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        auto entries = UnzipToMemory(tmp / (std::string(name) + ".zip"), kPw, {}, &error);
+        ASSERT_TRUE(entries) << error;
+        std::map<std::string, std::string> got;
+        for (const auto& [entry, bytes] : *entries)
+            if (entry.back() != '/') got[entry] = std::string(bytes.begin(), bytes.end());
+        EXPECT_TRUE(got == want);
+    }
 }
 
 TEST(Zip, NoWrongPasswordOpensATraditionalArchive) {
