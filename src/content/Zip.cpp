@@ -624,14 +624,15 @@ bool ZipWriter::AddBytes(const std::string& entryName, std::string_view data,
                          ZipCompression compression) {
     if (!CheckName(entryName)) return false;
     auto* za = static_cast<zip_t*>(zip_);
-    // libzip reads the bytes at Close and frees them then.
-    void* copy = std::malloc(data.empty() ? 1 : data.size());
-    if (copy == nullptr) {
+    // libzip reads the bytes at Close and frees them then. An empty entry has no buffer: libzip
+    // would not free one of length 0.
+    void* copy = data.empty() ? nullptr : std::malloc(data.size());
+    if (!data.empty() && copy == nullptr) {
         error_ = "out of memory";
         return false;
     }
     if (!data.empty()) std::memcpy(copy, data.data(), data.size());
-    zip_source_t* src = zip_source_buffer(za, copy, data.size(), 1);
+    zip_source_t* src = zip_source_buffer(za, copy, data.size(), copy != nullptr);
     if (src == nullptr) {
         std::free(copy);
         error_ = "cannot add \"" + entryName + "\": " + zip_strerror(za);
