@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "engine/services/FileSystem.h"
@@ -74,6 +76,33 @@ TEST(Image, DecodesByContentInEveryLayoutAndRowOrder) {
     ASSERT_TRUE(argb);
     EXPECT_EQ((Rgba{argb->pixels[0], argb->pixels[1], argb->pixels[2], argb->pixels[3]}),
               (Rgba{255, 0, 0, 255}));
+}
+
+// Pictures SDL_image hands over in other pixel formats (a palette with transparency, grey, 16-bit
+// channels, a one-channel JPEG) decode to the same colours in both layouts and row orders.
+TEST(Image, DecodesPalettedGreyAndDeepPictures) {
+    struct Case {
+        const char* file;
+        std::vector<std::pair<std::pair<int, int>, Rgba>> pixels;  // (x, y from the top), colour
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"quadrants_palette.png", {{{0, 0}, {255, 0, 0, 255}}, {{7, 5}, {255, 255, 255, 128}}, {{0, 5}, {0, 0, 255, 255}}}, 0},
+        {"quadrants_16bit.png", {{{0, 0}, {255, 0, 0, 255}}, {{7, 5}, {255, 255, 255, 128}}, {{7, 0}, {0, 255, 0, 255}}}, 1},
+        {"quadrants_grey.png", {{{0, 0}, {54, 54, 54, 255}}, {{7, 0}, {182, 182, 182, 255}}, {{0, 5}, {18, 18, 18, 255}}}, 0},
+        {"photo_grey.jpg", {{{4, 4}, {54, 54, 54, 255}}, {{60, 44}, {18, 18, 18, 255}}}, 3},
+    };
+    for (const auto& c : cases) {
+        for (auto [layout, bottomFirst] : {std::pair{PixelLayout::RGBA, false}, std::pair{PixelLayout::ARGB, true}}) {
+            SCOPED_TRACE(std::string(c.file) + (bottomFirst ? " ARGB bottom-first" : " RGBA top-first"));
+            std::string error;
+            auto image = LoadImageFile(DataFile(c.file), {layout, bottomFirst}, &error);
+            ASSERT_TRUE(image) << error;
+            for (const auto& [at, colour] : c.pixels)
+                EXPECT_TRUE(Near(PixelAt(*image, at.first, at.second), colour, c.tolerance))
+                    << at.first << "," << at.second;
+        }
+    }
 }
 
 TEST(Image, DecodesJpeg) {

@@ -36,6 +36,32 @@ Image FromSurface(SDL_Surface* s, const DecodeOptions& options) {
     return image;
 }
 
+// The decoded surface converted into an Image row by row, straight into place; nothing when the
+// surface needs SDL's full conversion (a palette, a colour key, a lock that fails).
+std::optional<Image> ConvertInPlace(SDL_Surface* s, const DecodeOptions& options) {
+    if (!s || !s->format || s->format->palette || SDL_ISPIXELFORMAT_INDEXED(s->format->format) ||
+        SDL_HasColorKey(s) || s->w <= 0 || s->h <= 0)
+        return std::nullopt;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
+    Image image;
+    image.width = s->w;
+    image.height = s->h;
+    image.layout = options.layout;
+    image.bottomRowFirst = options.bottomRowFirst;
+    image.pixels.resize(image.Stride() * static_cast<size_t>(image.height));
+    const auto* src = static_cast<const std::uint8_t*>(s->pixels);
+    const Uint32 target = SdlFormat(options.layout);
+    bool ok = true;
+    for (int y = 0; ok && y < image.height; ++y) {
+        const int row = options.bottomRowFirst ? image.height - 1 - y : y;
+        ok = SDL_ConvertPixels(image.width, 1, s->format->format, src + static_cast<size_t>(y) * s->pitch, s->pitch,
+                               target, image.At(0, row), static_cast<int>(image.Stride())) == 0;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (!ok) return std::nullopt;
+    return image;
+}
+
 // A growable in-memory SDL_RWops, for encoding to bytes.
 struct MemoryTarget {
     std::vector<std::uint8_t> bytes;
@@ -151,6 +177,12 @@ std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size,
     if (!decoded) {
         SetError(error, std::string("not a decodable image: ") + IMG_GetError());
         return std::nullopt;
+    }
+    // Most pictures convert row by row straight into place: one pass instead of a converted copy
+    // and then a flipped copy of it.
+    if (std::optional<Image> direct = ConvertInPlace(decoded, options)) {
+        SDL_FreeSurface(decoded);
+        return direct;
     }
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SdlFormat(options.layout), 0);
     SDL_FreeSurface(decoded);
