@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -36,11 +37,13 @@ Image FromSurface(SDL_Surface* s, const DecodeOptions& options) {
     return image;
 }
 
-// The decoded surface converted into an Image row by row, straight into place; nothing when the
-// surface needs SDL's full conversion (a palette, a colour key, a lock that fails).
+// The decoded surface converted into an Image row by row, straight into place, for the formats
+// SDL_image gives JPEG (R, G, B) and PNG (R, G, B, A or A, R, G, B bytes) pictures; nothing for any
+// other, which takes SDL's full conversion.
 std::optional<Image> ConvertInPlace(SDL_Surface* s, const DecodeOptions& options) {
-    if (!s || !s->format || s->format->palette || SDL_ISPIXELFORMAT_INDEXED(s->format->format) ||
-        SDL_HasColorKey(s) || s->w <= 0 || s->h <= 0)
+    if (!s || !s->format || s->w <= 0 || s->h <= 0 || SDL_HasColorKey(s)) return std::nullopt;
+    const Uint32 from = s->format->format;
+    if (from != SDL_PIXELFORMAT_RGB24 && from != SDL_PIXELFORMAT_RGBA32 && from != SDL_PIXELFORMAT_ARGB32)
         return std::nullopt;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
     Image image;
@@ -49,16 +52,35 @@ std::optional<Image> ConvertInPlace(SDL_Surface* s, const DecodeOptions& options
     image.layout = options.layout;
     image.bottomRowFirst = options.bottomRowFirst;
     image.pixels.resize(image.Stride() * static_cast<size_t>(image.height));
-    const auto* src = static_cast<const std::uint8_t*>(s->pixels);
-    const Uint32 target = SdlFormat(options.layout);
-    bool ok = true;
-    for (int y = 0; ok && y < image.height; ++y) {
-        const int row = options.bottomRowFirst ? image.height - 1 - y : y;
-        ok = SDL_ConvertPixels(image.width, 1, s->format->format, src + static_cast<size_t>(y) * s->pitch, s->pitch,
-                               target, image.At(0, row), static_cast<int>(image.Stride())) == 0;
+    const bool toArgb = options.layout == PixelLayout::ARGB;
+    const size_t w = static_cast<size_t>(image.width);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* in = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        std::uint8_t* out = image.At(0, options.bottomRowFirst ? image.height - 1 - y : y);
+        if (from == SDL_PIXELFORMAT_RGB24) {
+            for (size_t x = 0; x < w; ++x, in += 3, out += 4) {
+                if (toArgb)
+                    out[0] = 255, out[1] = in[0], out[2] = in[1], out[3] = in[2];
+                else
+                    out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
+            }
+        } else if ((from == SDL_PIXELFORMAT_ARGB32) == toArgb) {
+            std::memcpy(out, in, w * 4);
+        } else {
+            // One byte moves from the end of each pixel to its front, or back.
+            const bool alphaToFront = toArgb;
+            for (size_t x = 0; x < w; ++x, in += 4, out += 4) {
+                std::uint32_t v;
+                std::memcpy(&v, in, 4);
+                if constexpr (std::endian::native == std::endian::little)
+                    v = alphaToFront ? std::rotl(v, 8) : std::rotr(v, 8);
+                else
+                    v = alphaToFront ? std::rotr(v, 8) : std::rotl(v, 8);
+                std::memcpy(out, &v, 4);
+            }
+        }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    if (!ok) return std::nullopt;
     return image;
 }
 
@@ -178,8 +200,8 @@ std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size,
         SetError(error, std::string("not a decodable image: ") + IMG_GetError());
         return std::nullopt;
     }
-    // Most pictures convert row by row straight into place: one pass instead of a converted copy
-    // and then a flipped copy of it.
+    // The usual pictures convert row by row straight into place: one pass instead of SDL's
+    // general converted copy and then a flipped copy of it.
     if (std::optional<Image> direct = ConvertInPlace(decoded, options)) {
         SDL_FreeSurface(decoded);
         return direct;
