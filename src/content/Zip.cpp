@@ -297,10 +297,11 @@ bool ReadWinZipAesEntry(zip_t* za, const Entry& e, const std::string& password, 
         }
         zs.next_in = data.data();
         zs.avail_in = static_cast<uInt>(n);
-        while (ok && zs.avail_in > 0 && !streamEnded) {
+        while (ok && !streamEnded) {
             zs.next_out = plain.data();
             zs.avail_out = static_cast<uInt>(plain.size());
             const int r = inflate(&zs, Z_NO_FLUSH);
+            if (r == Z_BUF_ERROR) break;  // nothing more without more input
             if (r != Z_OK && r != Z_STREAM_END) {
                 error = damaged;
                 ok = false;
@@ -308,21 +309,7 @@ bool ReadWinZipAesEntry(zip_t* za, const Entry& e, const std::string& password, 
             }
             ok = emit(plain.data(), plain.size() - zs.avail_out);
             streamEnded = r == Z_STREAM_END;
-        }
-        // Inflation may still hold output once its input is used up.
-        while (ok && !streamEnded && zs.avail_in == 0) {
-            zs.next_out = plain.data();
-            zs.avail_out = static_cast<uInt>(plain.size());
-            const int r = inflate(&zs, Z_NO_FLUSH);
-            if (r == Z_BUF_ERROR) break;  // wants more input
-            if (r != Z_OK && r != Z_STREAM_END) {
-                error = damaged;
-                ok = false;
-                break;
-            }
-            ok = emit(plain.data(), plain.size() - zs.avail_out);
-            streamEnded = r == Z_STREAM_END;
-            if (zs.avail_out != 0) break;
+            if (zs.avail_in == 0 && zs.avail_out != 0) break;  // input used up, output all out
         }
     }
     std::uint8_t tail[10];

@@ -21,14 +21,20 @@ Uint32 SdlFormat(PixelLayout layout) {
     return layout == PixelLayout::RGBA ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB32;
 }
 
-// Copies a converted surface into an Image, flipping rows when asked.
-Image FromSurface(SDL_Surface* s, const DecodeOptions& options) {
+// An Image of the surface's size in the asked layout, its pixels still to be written.
+Image SizedLike(const SDL_Surface* s, const DecodeOptions& options) {
     Image image;
     image.width = s->w;
     image.height = s->h;
     image.layout = options.layout;
     image.bottomRowFirst = options.bottomRowFirst;
     image.pixels.resize(image.Stride() * static_cast<size_t>(image.height));
+    return image;
+}
+
+// Copies a converted surface into an Image, flipping rows when asked.
+Image FromSurface(SDL_Surface* s, const DecodeOptions& options) {
+    Image image = SizedLike(s, options);
     const auto* src = static_cast<const std::uint8_t*>(s->pixels);
     for (int y = 0; y < image.height; ++y) {
         const int row = options.bottomRowFirst ? image.height - 1 - y : y;
@@ -46,12 +52,7 @@ std::optional<Image> ConvertInPlace(SDL_Surface* s, const DecodeOptions& options
     if (from != SDL_PIXELFORMAT_RGB24 && from != SDL_PIXELFORMAT_RGBA32 && from != SDL_PIXELFORMAT_ARGB32)
         return std::nullopt;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
-    Image image;
-    image.width = s->w;
-    image.height = s->h;
-    image.layout = options.layout;
-    image.bottomRowFirst = options.bottomRowFirst;
-    image.pixels.resize(image.Stride() * static_cast<size_t>(image.height));
+    Image image = SizedLike(s, options);
     const bool toArgb = options.layout == PixelLayout::ARGB;
     const size_t w = static_cast<size_t>(image.width);
     for (int y = 0; y < image.height; ++y) {

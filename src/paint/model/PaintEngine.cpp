@@ -6,21 +6,12 @@
 #include <cstring>
 #include <limits>
 
+#include "paint/model/PixelWord.h"
 #include "paint/model/PngUtility.h"
 
 namespace Quorvel::GamePlay {
-namespace {
 
-// The R, G, B bytes of a pixel word read from memory, with A masked out.
-constexpr std::uint32_t kRgbMask = std::endian::native == std::endian::little ? 0xFFFFFF00u : 0x00FFFFFFu;
-
-inline std::uint32_t LoadWord(const std::uint8_t* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-
-}  // namespace
+using PixelWord::kRgbMask;
 
 bool PaintEngine::Init(std::shared_ptr<const PaintMarkData> data, std::string lvl, int w, int h) {
     if (w < 1 || h < 1 || w > 32767 || h > 32767) return false;
@@ -64,7 +55,7 @@ bool PaintEngine::Ready() const {
 }
 
 std::uint32_t PaintEngine::Key(std::size_t index) const {
-    return LoadWord(zoneRawData.data() + index * 4) & kRgbMask;
+    return PixelWord::Rgb(zoneRawData.data() + index * 4);
 }
 
 void PaintEngine::DrawZone(std::int32_t zoneId, std::uint8_t alpha) {
@@ -104,7 +95,7 @@ struct FillRule {
     std::uint8_t alpha;
 
     bool Joins(std::size_t i) const {
-        return draw[i * 4] != alpha && (LoadWord(zone + i * 4) & kRgbMask) == key;
+        return draw[i * 4] != alpha && PixelWord::Rgb(zone + i * 4) == key;
     }
     // Whether the four pixels from i on all join; if so they are filled.
     bool FillFour(std::size_t i) const {

@@ -9,16 +9,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "paint/model/PixelWord.h"
+
 namespace Quorvel::GamePlay {
 namespace {
 
-constexpr std::uint32_t kRgbMask = std::endian::native == std::endian::little ? 0xFFFFFF00u : 0x00FFFFFFu;
-
-inline std::uint32_t Key(const std::uint8_t* p) {
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w & kRgbMask;
-}
+using PixelWord::kRgbMask;
+using PixelWord::Rgb;
 
 // Sixteen bits, one for each of the sixteen pixels at p: set where the R, G, B differ from the
 // pixel on the left. Most stretches of a zone map have none, which is checked first.
@@ -37,7 +34,7 @@ inline std::uint32_t DiffersFromLeft16(const std::uint8_t* p) {
     return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0xFFFFu;
 #else
     std::uint32_t bits = 0;
-    for (unsigned k = 0; k < 16; ++k) bits |= std::uint32_t{Key(p + 4 * k) != Key(p + 4 * k - 4)} << k;
+    for (unsigned k = 0; k < 16; ++k) bits |= std::uint32_t{Rgb(p + 4 * k) != Rgb(p + 4 * k - 4)} << k;
     return bits;
 #endif
 }
@@ -101,7 +98,7 @@ void ZoneRuns::BuildRuns(const std::uint8_t* zone, int width, int height, int mi
             parents[runs] = static_cast<std::uint32_t>(runs);
             x0s[runs] = static_cast<std::uint16_t>(runStart);
             x1s[runs] = static_cast<std::uint16_t>(last);
-            keys[runs] = Key(row + runStart * 4);
+            keys[runs] = Rgb(row + runStart * 4);
             ++runs;
         };
         // Bit i of a block: pixel x + i differs from the one on its left.
@@ -117,7 +114,7 @@ void ZoneRuns::BuildRuns(const std::uint8_t* zone, int width, int height, int mi
             }
         }
         for (; x < w; ++x)
-            if (Key(row + x * 4) != Key(row + (x - 1) * 4)) {
+            if (Rgb(row + x * 4) != Rgb(row + (x - 1) * 4)) {
                 emit(x - 1);
                 runStart = x;
             }
