@@ -3,13 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <queue>
 #include <random>
 #include <vector>
 
+#include "engine/services/Image.h"
 #include "paint/model/PaintEngine.h"
+#include "paint/model/ZoneRuns.h"
 #include "paint/model/PngUtility.h"
 
 using namespace Quorvel::GamePlay;
@@ -330,11 +333,42 @@ void DecodeZoneMapOf(benchmark::State& s, Fixture& f) {
     s.counters["zones"] = static_cast<double>(f.map.zones);
 }
 void BM_OneZone_DecodeZoneMap(benchmark::State& s) { DecodeZoneMapOf(s, OneZone()); }
+
+// The index of our own pictures: every zone map the catalogue build left in content-work/, each
+// indexed in turn (time per picture).
+void BM_ShippedPictures_ZoneIndex(benchmark::State& s) {
+    static const std::vector<Quorvel::Engine::Image> maps = [] {
+        std::vector<Quorvel::Engine::Image> out;
+        std::error_code ec;
+        const std::filesystem::path levels = std::filesystem::path(QUORVEL_BUILD_DIR) / "content-work/levels";
+        for (const auto& dir : std::filesystem::directory_iterator(levels, ec)) {
+            const auto file = dir.path() / (dir.path().filename().string() + "_zone.jpg");
+            if (auto img = Quorvel::Engine::LoadImageFile(file.string(), {Quorvel::Engine::PixelLayout::ARGB, true}))
+                out.push_back(std::move(*img));
+        }
+        return out;
+    }();
+    if (maps.empty()) {
+        s.SkipWithError("no zone maps in content-work/levels: build the catalogue first (cmake --build build)");
+        return;
+    }
+    std::size_t next = 0, runs = 0;
+    ZoneRuns index;
+    for (auto _ : s) {
+        const auto& m = maps[next++ % maps.size()];
+        index.Build(m.pixels.data(), m.width, m.height);
+        runs += index.RunCount();
+        benchmark::ClobberMemory();
+    }
+    s.counters["pictures"] = static_cast<double>(maps.size());
+    s.counters["runs"] = benchmark::Counter(static_cast<double>(runs), benchmark::Counter::kAvgIterations);
+}
 void BM_Finished3000_DecodeZoneMap(benchmark::State& s) { DecodeZoneMapOf(s, SmallZones()); }
 
 }  // namespace
 
 BENCHMARK(BM_OneZone_DecodeZoneMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShippedPictures_ZoneIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneZone_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneZone_FloodFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneZone_PaintZoneFloodFill)->UseManualTime()->Unit(benchmark::kMillisecond);
