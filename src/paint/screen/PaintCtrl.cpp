@@ -658,17 +658,23 @@ bool PaintCtrl::HandleLongColor(int x, int y, Vec2 pressPos) {
     return TouchSearch::Search(x, y, [&](int a, int b) { return CheckLongColor(a, b, pressPos); }).has_value();
 }
 
-bool PaintCtrl::CheckColor(int x, int y, Vec2 pressPos) {
-    if (!paintEngine || !paintMarkData || !paintProgress) return false;
-    if (x < 0 || x >= texWidth || y < 0 || y >= texHeight) return false;
+const PaintZone* PaintCtrl::UnfilledZoneAt(int x, int y, std::int32_t& selected) const {
+    if (!paintEngine || !paintMarkData || !paintProgress) return nullptr;
+    if (x < 0 || x >= texWidth || y < 0 || y >= texHeight) return nullptr;
     long long index = (long long)x + (long long)y * texWidth;
-    if (index < 0 || index >= paintEngine->IndexLength()) return false;
-    if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return false;
-    const std::int32_t selected = curSketchList[std::size_t(curSketchIndex)];
+    if (index < 0 || index >= paintEngine->IndexLength()) return nullptr;
+    if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return nullptr;
+    selected = curSketchList[std::size_t(curSketchIndex)];
     const std::int32_t zoneId = paintEngine->PointToZoneId(x, y);
-    if (zoneId == 0 || paintProgress->HasFilled(zoneId)) return false;
-    const PaintZone* zone = paintMarkData->GetZoneInfo(zoneId);
+    if (zoneId == 0 || paintProgress->HasFilled(zoneId)) return nullptr;
+    return paintMarkData->GetZoneInfo(zoneId);
+}
+
+bool PaintCtrl::CheckColor(int x, int y, Vec2 pressPos) {
+    std::int32_t selected = 0;
+    const PaintZone* zone = UnfilledZoneAt(x, y, selected);
     if (!zone || zone->sketchId != selected) return false;
+    const std::int32_t zoneId = zone->uid;
 
     IntPoint minPt{texWidth, texHeight}, maxPt{0, 0};
     std::vector<Point> points = paintEngine->PaintZoneFloodFill(x, y, minPt, maxPt);
@@ -684,15 +690,8 @@ bool PaintCtrl::CheckColor(int x, int y, Vec2 pressPos) {
 }
 
 bool PaintCtrl::CheckLongColor(int x, int y, Vec2) {
-    if (!paintEngine || !paintMarkData || !paintProgress) return false;
-    if (x < 0 || x >= texWidth || y < 0 || y >= texHeight) return false;
-    long long index = (long long)x + (long long)y * texWidth;
-    if (index < 0 || index >= paintEngine->IndexLength()) return false;
-    if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return false;
-    const std::int32_t selected = curSketchList[std::size_t(curSketchIndex)];
-    const std::int32_t zoneId = paintEngine->PointToZoneId(x, y);
-    if (zoneId == 0 || paintProgress->HasFilled(zoneId)) return false;
-    const PaintZone* zone = paintMarkData->GetZoneInfo(zoneId);
+    std::int32_t selected = 0;
+    const PaintZone* zone = UnfilledZoneAt(x, y, selected);
     if (!zone || zone->sketchId == selected) return false;
     if (sketchCellControl) {
         sketchCellControl->OnSketchCellDelegate(zone->sketchId, true);

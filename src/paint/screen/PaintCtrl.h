@@ -159,6 +159,9 @@ public:
     // The ring search around (x, y): radius 0, then 1..8; the first point whose test passes.
     bool HandleColor(int x, int y, Engine::Vec2 pressPos);
     bool HandleLongColor(int x, int y, Engine::Vec2 pressPos);
+    // The zone under a pixel if it is still unfilled and a colour is selected (that colour in
+    // `selected`); nullptr otherwise.
+    const PaintZone* UnfilledZoneAt(int x, int y, std::int32_t& selected) const;
     bool CheckColor(int x, int y, Engine::Vec2 pressPos);
     bool CheckLongColor(int x, int y, Engine::Vec2 pressPos);
 
