@@ -36,6 +36,9 @@ public:
     std::string curCateName;
     float curCateLevelOffsetY = 0;
     std::string curLevel;
+    // A finished picture named on the command line: the gallery opens its picture notice (in the
+    // finished kind) instead of the paint screen. Cleared by the gallery once shown.
+    std::string openNotifyLevel;
     int loadError = 0;
     Engine::Node* uiCanvasTrans = nullptr;
     Engine::Node* canvasTrans = nullptr;
