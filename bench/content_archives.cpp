@@ -11,7 +11,7 @@
 #include "content/Zip.h"
 #include "engine/Texture.h"
 #include "frame/RuntimeDef.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvel::Utility;

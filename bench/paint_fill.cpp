@@ -13,7 +13,7 @@
 #include "engine/services/Image.h"
 #include "paint/model/PaintEngine.h"
 #include "paint/model/ZoneRuns.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 using namespace Quorvel::GamePlay;
 using Quorvel::Utility::PngUtility;

@@ -27,7 +27,7 @@
 #include "engine/services/Image.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
-#include "frame/Launch.h"
+#include "app/Launch.h"
 #include "paint/screen/NumberLabelLayer.h"
 #include "paint/screen/PaintCtrl.h"
 #include "paint/screen/PaintEffectCtrl.h"

@@ -1,5 +1,4 @@
-// The texture routines of PngUtility (declared with the zone colour code in the paint model).
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 #include <SDL.h>
 

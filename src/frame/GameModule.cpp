@@ -3,7 +3,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "content/ArchiveUtility.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/services/Services.h"
@@ -33,7 +32,13 @@ bool GameModule::EnforceCacheLimit(const std::string& dir, int limit) {
     if (files <= limit) return false;
     Engine::LogInfo("[GameModule] " + dir + " holds " + std::to_string(files) +
                     " files, over the limit of " + std::to_string(limit) + ": cleared");
-    return Utility::ArchiveUtility::DelDir(dir);
+    fs::remove_all(dir, ec);
+    if (ec) {
+        // The directory stays; the launch goes on.
+        Engine::LogWarning("[GameModule] cannot delete " + dir + ": " + ec.message());
+        return false;
+    }
+    return true;
 }
 
 void GameModule::Init() {

@@ -8,7 +8,7 @@
 #include "engine/Math.h"
 #include "engine/Texture.h"
 #include "paint/model/PaintMarkData.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 using Quorvel::Engine::FilterMode;
 using Quorvel::Engine::Texture;

@@ -12,7 +12,7 @@
 #include "Support.h"
 #include "Synthetic.h"
 #include "Validate.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 using namespace Quorvel::LevelBuilder;
 using LevelBuilderTest::TempDir;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "paint/model/PaintEngine.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 using namespace Quorvel::GamePlay;
 using Quorvel::Utility::PngUtility;

@@ -14,7 +14,7 @@
 #include "engine/services/Image.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 namespace PaintTest {
 

@@ -24,7 +24,7 @@
 #include "engine/Script.h"
 #include "engine/Tween.h"
 #include "frame/GameModule.h"
-#include "frame/Launch.h"
+#include "app/Launch.h"
 #include "frame/MessageModule.h"
 #include "paint/screen/NumberLabelLayer.h"
 #include "paint/screen/PaintCtrl.h"

@@ -20,7 +20,7 @@
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 #include "LevelFactory.h"
 
 namespace PaintTest {

@@ -7,7 +7,7 @@
 
 #include "Compose.h"
 #include "content/IdRule.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 
 namespace Quorvel::LevelBuilder {
 using Utility::PngUtility;

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "paint/model/PixelWord.h"
-#include "paint/model/PngUtility.h"
+#include "paint/model/ZoneColorCode.h"
 
 namespace Quorvel::GamePlay {
 
@@ -328,7 +328,7 @@ std::int16_t PaintEngine::PointToZoneId(int x, int y) const {
     const std::size_t offset = (static_cast<std::size_t>(y) * width + x) * 4;
     if (offset + 3 >= zoneRawData.size()) return 0;
     const std::uint8_t* p = zoneRawData.data() + offset;
-    return static_cast<std::int16_t>(Utility::PngUtility::RGB2ZoneUid(p[1], p[2], p[3]));
+    return static_cast<std::int16_t>(Utility::ZoneColorCode::RGB2ZoneUid(p[1], p[2], p[3]));
 }
 
 void PaintEngine::Clear() {

@@ -18,7 +18,7 @@
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
-#include "paint/model/PngUtility.h"
+#include "content/PngUtility.h"
 #include "paint/screen/NumberLabelLayer.h"
 #include "paint/screen/PaintDrawLayer.h"
 #include "paint/screen/PaintEffectCtrl.h"

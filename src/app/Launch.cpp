@@ -1,4 +1,4 @@
-#include "frame/Launch.h"
+#include "app/Launch.h"
 
 #include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"

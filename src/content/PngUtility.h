@@ -1,11 +1,10 @@
 #pragma once
-// The zone-image colour code: v = R + 256 G + 65536 B; zone id = v / 3000, colour index =
-// (v / 10) mod 300. The texture routines are declared here against forward-declared engine types
-// and defined with the content code (content/PngUtility.cpp), because the paint model knows no
-// textures.
-#include <cstdint>
+// Image routines on the engine's textures, and (inherited) the zone-image colour code of the paint
+// model, so callers outside the model name both through PngUtility.
 #include <memory>
 #include <vector>
+
+#include "paint/model/ZoneColorCode.h"
 
 namespace Quorvel::Engine {
 class Texture;
@@ -18,25 +17,8 @@ struct IntPoint;
 
 namespace Quorvel::Utility {
 
-struct PngUtility {
-    static constexpr int ZoneCodeStep = 3000;
-    static constexpr int MaxZoneUid = 5592;  // 0xFFFFFF / 3000
-    static constexpr int SketchCodeStep = 10;
-    static constexpr int SketchCodeCount = 300;
-
-    static constexpr int RGB2ZoneUid(int r, int g, int b) {
-        return (r + 256 * g + 65536 * b) / ZoneCodeStep;
-    }
-    static constexpr int RGB2SketchIndex(int r, int g, int b) {
-        return ((r + 256 * g + 65536 * b) / SketchCodeStep) % SketchCodeCount;
-    }
-    // The colour code of a zone pixel for (uid, colour index), as the content pipeline writes it.
-    static constexpr std::uint32_t ZoneCode(int uid, int sketchIndex) {
-        return static_cast<std::uint32_t>(uid * ZoneCodeStep + sketchIndex * SketchCodeStep);
-    }
-
-    // Texture routines (content/PngUtility.cpp). Every result is a new readable texture owned by
-    // the caller, or nullptr when it cannot be made.
+struct PngUtility : ZoneColorCode {
+    // Every result is a new readable texture owned by the caller, or nullptr when it cannot be made.
     //
     // `source` scaled to newWidth x newHeight (aspect not kept), sampled with its own filter mode;
     // the result samples nearest-pixel. An unreadable source is drawn by the renderer.

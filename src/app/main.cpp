@@ -10,7 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Script.h"
 #include "frame/GameModule.h"
-#include "frame/Launch.h"
+#include "app/Launch.h"
 #include "frame/RuntimeDef.h"
 #include "paint/screen/PaintScene.h"
 
