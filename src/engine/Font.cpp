@@ -71,6 +71,13 @@ bool IsCjk(char32_t c) {
            (c >= 0xFF00 && c <= 0xFFEF);
 }
 
+// Closing marks that never begin a line in Japanese and Chinese text: they stay with the character
+// before them.
+bool NoLineStart(char32_t c) {
+    static constexpr std::u32string_view marks = U"\u3001\u3002\uFF0C\uFF0E\uFF01\uFF1F\uFF1A\uFF1B\uFF09\u300D\u300F\u3011\u3009\u300B\u3015\u30FC\u30FB";
+    return marks.find(c) != std::u32string_view::npos;
+}
+
 std::u32string Decode(std::string_view s) {
     std::u32string out;
     for (std::size_t i = 0; i < s.size();) {
@@ -346,7 +353,9 @@ std::vector<Line> Lines(const std::u32string& para, const std::vector<int>& attr
                            number != tokens.back().number || attr != tokens.back().attr || IsCjk(c) ||
                            (tokens.back().text.size() && tokens.back().text.back() == U' ' && c != U' ') ||
                            (tokens.back().text.size() && IsCjk(tokens.back().text.back()));
-        if (breakBefore) tokens.push_back({{}, font[i], dir[i], number, attr});
+        const bool glued = NoLineStart(c) && !tokens.empty() && font[i] == tokens.back().script &&
+                           dir[i] == tokens.back().rtl && attr == tokens.back().attr;
+        if (breakBefore && !glued) tokens.push_back({{}, font[i], dir[i], number, attr});
         tokens.back().text.push_back(c);
     }
     struct Piece {

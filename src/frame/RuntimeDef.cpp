@@ -43,6 +43,14 @@ const std::string& RuntimeDef::TOSUrl() {
     static const std::string v = Setting(TOSUrlVar, QUORVEL_DEFAULT_TOS_URL);
     return v;
 }
+const std::string& RuntimeDef::SupportEmail() {
+    static const std::string v = Setting(SupportEmailVar, QUORVEL_DEFAULT_SUPPORT_EMAIL);
+    return v;
+}
+const std::string& RuntimeDef::StoreUrl() {
+    static const std::string v = Setting(StoreUrlVar, QUORVEL_DEFAULT_STORE_URL);
+    return v;
+}
 const std::string& RuntimeDef::UnzipInnerPw() {
     static const std::string v = Setting(UnzipInnerPwVar, QUORVEL_DEFAULT_UNZIP_INNER_PW);
     return v;

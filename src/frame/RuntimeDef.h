@@ -81,6 +81,8 @@ public:
     static const std::string& LevelUrl();
     static const std::string& PPUrl();
     static const std::string& TOSUrl();
+    static const std::string& SupportEmail();
+    static const std::string& StoreUrl();
     static const std::string& UnzipInnerPw();
     static const std::string& UnzipOutterPw();
     static const std::string& ArchivePassword();
@@ -90,6 +92,8 @@ public:
     static constexpr const char* LevelUrlVar = "QUORVEL_LEVEL_URL";
     static constexpr const char* PPUrlVar = "QUORVEL_PP_URL";
     static constexpr const char* TOSUrlVar = "QUORVEL_TOS_URL";
+    static constexpr const char* SupportEmailVar = "QUORVEL_SUPPORT_EMAIL";
+    static constexpr const char* StoreUrlVar = "QUORVEL_STORE_URL";
     static constexpr const char* UnzipInnerPwVar = "QUORVEL_UNZIP_INNER_PW";
     static constexpr const char* UnzipOutterPwVar = "QUORVEL_UNZIP_OUTTER_PW";
     static constexpr const char* ArchivePasswordVar = "QUORVEL_ARCHIVE_PASSWORD";

@@ -8,16 +8,8 @@
 using namespace QuorvelTest;
 using namespace Quorvel;
 
-namespace {
-struct Size {
-    const char* name;
-    int w, h;
-};
-const Size kSizes[] = {{"phone", 1080, 1920}, {"tablet", 1536, 2048}};
-}  // namespace
-
 TEST_F(PaintScreenTest, ScreensAtPhoneAndTabletSizes) {
-    for (const Size& s : kSizes) {
+    for (const ScreenSize& s : kScreenSizes) {
         MakeApp(s.w, s.h);
         posted.clear();
         Module::PlayerModule::Instance()->progressDictArchive.set("v01868", 37);
@@ -67,7 +59,7 @@ TEST_F(PaintScreenTest, ScreensAtPhoneAndTabletSizes) {
 }
 
 TEST_F(PaintScreenTest, WindowsEnterWithTheirAnimations) {
-    for (const Size& s : kSizes) {
+    for (const ScreenSize& s : kScreenSizes) {
         MakeApp(s.w, s.h);
         Build();
         auto marks = MakeMarks(Palette(6));

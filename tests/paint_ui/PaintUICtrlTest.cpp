@@ -1,5 +1,6 @@
 // The controls of the paint screen on the real template: progress, quit confirmation with the
 // dislike button, pause, leaving, auto-fill, the ending panel with save and share.
+#include "paint_ui/AlbumKit.h"
 #include "paint_ui/PaintScreenKit.h"
 
 #include "content/Zip.h"
@@ -14,55 +15,6 @@ using namespace Quorvel;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The album as a platform would answer: a permission state the test sets, and files kept in a
-// real Pictures folder below the test directory.
-class TestAlbum : public UI::DesktopPhotoAlbum {
-public:
-    explicit TestAlbum(std::string pictures) : DesktopPhotoAlbum(std::move(pictures)) {}
-    UI::AlbumPermission GetWritePermission() override { return state; }
-    void RequestPermission(std::function<void(UI::AlbumPermission)> done) override {
-        ++requests;
-        if (done) done(state);
-    }
-    bool SaveImage(const std::string& path, const std::string& album, const std::string& name) override {
-        ++saves;
-        return DesktopPhotoAlbum::SaveImage(path, album, name);
-    }
-    UI::AlbumPermission state = UI::AlbumPermission::Granted;
-    int requests = 0;
-    int saves = 0;
-};
-
-class TestShare : public UI::IShareSheet {
-public:
-    bool ShareImage(const std::string& path) override {
-        shared.push_back(path);
-        return true;
-    }
-    std::vector<std::string> shared;
-};
-
-// A level package with a real colour picture, as the cache holds it.
-void CachePackage(const std::string& dataDir, const std::string& level) {
-    Engine::Image img;
-    img.width = img.height = 64;
-    img.layout = Engine::PixelLayout::RGBA;
-    img.pixels.assign(64 * 64 * 4, 200);
-    auto jpg = Engine::EncodeJpeg(img, 90);
-    ASSERT_TRUE(jpg);
-    auto inner = Utility::ZipWriter::CreateInMemory();
-    inner->SetEncryption(Utility::ZipEncryption::Aes256, Utility::RuntimeDef::UnzipInnerPw());
-    ASSERT_TRUE(inner->AddBytes(level + "/" + level + "_color.jpg",
-                                {reinterpret_cast<const char*>(jpg->data()), jpg->size()}));
-    ASSERT_TRUE(inner->Close());
-    auto innerBytes = inner->TakeBytes();
-    fs::create_directories(dataDir + "/cache/l");
-    auto outer = Utility::ZipWriter::Create(dataDir + "/cache/l/" + level + ".pdf");
-    outer->SetEncryption(Utility::ZipEncryption::Aes256, Utility::RuntimeDef::UnzipOutterPw());
-    ASSERT_TRUE(outer->AddBytes(level + ".dat", {reinterpret_cast<const char*>(innerBytes.data()), innerBytes.size()}));
-    ASSERT_TRUE(outer->Close());
-}
 
 class ControlsTest : public PaintScreenTest {
 protected:
@@ -85,14 +37,6 @@ protected:
         ctrl->SetFinishBegin();
         ctrl->SetFinishEnd();
         app->StepSeconds(0.4f, 0.1f);
-    }
-    std::vector<std::string> Floats() {
-        std::vector<std::string> out;
-        for (auto& p : PostedNamed("FloatMessage")) {
-            EXPECT_EQ(p.floats, std::vector<float>{1.5f});
-            out.push_back(p.text.at(0));
-        }
-        return out;
     }
     std::string L(const std::string& key) { return Module::LocaleModule::Instance()->GetLocale(key); }
     std::string AlbumFile() { return dir / "Pictures/Quorvel/v01868.jpg"; }

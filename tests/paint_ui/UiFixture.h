@@ -40,6 +40,13 @@ inline std::map<std::string, std::string> FolderEntries(const std::string& dir, 
     return out;
 }
 
+// The two screens every look is checked at.
+struct ScreenSize {
+    const char* name;
+    int w, h;
+};
+inline constexpr ScreenSize kScreenSizes[] = {{"phone", 1080, 1920}, {"tablet", 1536, 2048}};
+
 // One message of the bus as a test sees it.
 struct Posted {
     std::string name;
@@ -108,6 +115,15 @@ protected:
         std::vector<Posted> out;
         for (auto& p : posted)
             if (p.name == name) out.push_back(p);
+        return out;
+    }
+    // The texts of the "FloatMessage" posts, each of which must last 1.5 s.
+    std::vector<std::string> Floats() const {
+        std::vector<std::string> out;
+        for (auto& p : PostedNamed("FloatMessage")) {
+            EXPECT_EQ(p.floats, std::vector<float>{1.5f});
+            out.push_back(p.text.at(0));
+        }
         return out;
     }
     std::string OutDir() {

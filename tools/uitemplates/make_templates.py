@@ -340,13 +340,22 @@ def first_level_notify():
                  ]))
 
 
+def linked_body(y, width, height):
+    # Rich text whose links open in the browser; the code fills it with the addresses.
+    comps = text(size=32, color=INK2)
+    comps[0].update({"richText": True, "raycastTarget": True, "linkColor": ACCENT})
+    return node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, y), size=(width, height)),
+                comps + [{"type": "UILinkOpener", "text": "Card/Desc"}])
+
+
 def gdpr_warning():
-    return node("GDPRWarning", full(), [backdrop(), {"type": "UIGDPRDialog", "okBtn": "Card/OkBtn"}], [
+    return node("GDPRWarning", full(), [backdrop(), {"type": "UIGDPRDialog", "okBtn": "Card/OkBtn",
+                                                     "descText": "Card/Desc"}], [
         node("Card", rect((0, 0), (1, 0), (0.5, 0), (0, -48), (0, 760)),
              [shape(WHITE, ROUNDED, 56, shadow=True, blur=40, offset=(0, 6), shadowColor="#1E22331F")], [
             badge("alert", -56, ACCENT, ACCENT_SOFT),
             title("GDPR_TITLE", -204, 900),
-            body("GDPR_DESC", -280, 900, 220),
+            linked_body(-280, 900, 220),
             pill_button("OkBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 104), size=(640, 112)), "GOT_IT"),
         ])], active=False)
 
@@ -360,7 +369,7 @@ def notify_with_texture():
         ])
     progress_panel = node("InProcessPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(760, 320)), None, [
         small("RepaintBtn", -110, "replay", "BTN_REPAINT", 152),
-        small("DeleteBtn", 110, "close", "BTN_DELETE", 152),
+        small("DeleteBtn", 110, "trash", "BTN_DELETE", 152),
         pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(640, 112)), "CONTINUE"),
     ])
     finish_panel = node("FinishPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(760, 320)), None, [
@@ -371,13 +380,16 @@ def notify_with_texture():
             node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(180, 44)), text(size=28, color=INK2)),
         ]),
         small("RepaintBtn", 90, "replay", "BTN_REPAINT", 80),
-        small("DeleteBtn", 270, "close", "BTN_DELETE", 80),
+        small("DeleteBtn", 270, "trash", "BTN_DELETE", 80),
     ], active=False)
     return popup("NotifyWithTexture", {
         "type": "UINotifyWithTexture", "closeBtn": "Card/CloseBtn", "previewImage": "Card/Frame/Preview",
         "inProcessNotifyPanel": "Card/InProcessPanel", "finishNotifyPanel": "Card/FinishPanel",
         "shareBtn": "Card/FinishPanel/ShareBtnCol/ShareBtn", "saveBtn": "Card/FinishPanel/SaveBtnCol/SaveBtn",
-        "saveImage": "Card/FinishPanel/SaveBtnCol/SaveBtn/Icon", "saveText": "Card/FinishPanel/SaveBtnCol/Label"},
+        "saveImage": "Card/FinishPanel/SaveBtnCol/SaveBtn/Icon", "saveText": "Card/FinishPanel/SaveBtnCol/Label",
+        "continueBtns": ["Card/InProcessPanel/ContinueBtn"],
+        "repaintBtns": ["Card/InProcessPanel/RepaintBtnCol/RepaintBtn", "Card/FinishPanel/RepaintBtnCol/RepaintBtn"],
+        "deleteBtns": ["Card/InProcessPanel/DeleteBtnCol/DeleteBtn", "Card/FinishPanel/DeleteBtnCol/DeleteBtn"]},
         card("Card", (900, 1240), [
             close_button(),
             node("Frame", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -120), size=(740, 740)),
@@ -385,6 +397,27 @@ def notify_with_texture():
                  [node("Preview", rect(size=(700, 700)), [{"type": "RawImage", "raycastTarget": False}])]),
             progress_panel, finish_panel,
         ]))
+
+
+def side_float_notify():
+    # Parked just off the right edge; it slides in by 700 when its work's thumbnail is there.
+    return node("SideFloatNotify", rect((1, 0.72), pivot=(0, 0.5), pos=(0, 0), size=(660, 232)),
+                [shape(WHITE, ROUNDED, 40, shadow=True, blur=36, offset=(0, -8), shadowColor="#1E223326"), button(0.98),
+                 {"type": "UISideFloatNotify", "closeBtn": "CloseBtn", "imageBtn": "", "previewImage": "Frame/Preview",
+                  "level": ""}], [
+        node("Frame", rect((0, 0.5), pivot=(0, 0.5), pos=(20, 0), size=(192, 192)),
+             [shape("#F1F2F7FF", ROUNDED, 28, raycast=False)],
+             [node("Preview", rect(size=(176, 176)), [{"type": "RawImage", "raycastTarget": False}], active=False)]),
+        node("Title", rect((0, 0.5), (1, 0.5), (0, 0.5), (240, 34), (-340, 100)),
+             text(size=34, bold=True, align=MIDDLE_LEFT, key="SIDE_NOTIFY_TITLE")),
+        node("Go", rect((0, 0.5), pivot=(0, 0.5), pos=(240, -52), size=(300, 56)), None, [
+            node("Label", rect((0, 0), (1, 1), (0, 0.5), (0, 0), (-56, 0)),
+                 text(size=30, color=ACCENT, bold=True, align=MIDDLE_LEFT, key="CONTINUE")),
+            node("Chevron", rect((1, 0.5), pivot=(1, 0.5), pos=(0, 0), size=(40, 40)), [icon("chevron", ACCENT)]),
+        ]),
+        round_button("CloseBtn", rect((1, 1), pivot=(1, 1), pos=(-16, -16), size=(64, 64)), "close", INK2,
+                     "#F1F2F7FF", icon_size=30, shadow=False),
+    ])
 
 
 def winfx():
@@ -515,5 +548,6 @@ if __name__ == "__main__":
     write("GDPRWarning", gdpr_warning())
     write("NotifyWithTexture", notify_with_texture())
     write("WinFx", winfx())
+    write("SideFloatNotify", side_float_notify())
     write("OptionWindow", option_window())
     write("RateDialog", rate_dialog())

@@ -28,7 +28,7 @@ bool IsOpenableUrl(std::string_view url) {
     const std::string_view rest = url.substr(colon + 1);
     if (scheme == "http" || scheme == "https") {
         if (rest.substr(0, 2) != "//" || rest.size() <= 2) return false;
-    } else if (scheme == "mailto") {
+    } else if (scheme == "mailto" || scheme == "market") {
         if (rest.empty()) return false;
     } else {
         return false;

@@ -29,8 +29,8 @@ public:
     // The user's languages, most preferred first; never empty ("en" when the system names none).
     virtual std::vector<SystemLocale> PreferredLocales() const = 0;
     SystemLocale PreferredLocale() const { return PreferredLocales().front(); }
-    // Hands an http, https or mailto URL to the system; anything else is refused. True when handed
-    // over.
+    // Hands an http, https, mailto or market (store page) URL to the system; anything else is
+    // refused. True when handed over.
     virtual bool OpenURL(const std::string& url) = 0;
     virtual bool IsNetworkReachable() const = 0;
     virtual ScreenInfo Screen() const = 0;
@@ -40,7 +40,7 @@ public:
     virtual std::string DataDirectory() const = 0;
 };
 
-// True for http, https and mailto URLs without control characters or spaces.
+// True for http, https, mailto and market URLs without control characters or spaces.
 bool IsOpenableUrl(std::string_view url);
 
 class DesktopSystemInfo : public ISystemInfo {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "content/PlayerModule.h"
 #include "engine/Log.h"
 #include "engine/services/FileSystem.h"
 #include "engine/services/Image.h"
@@ -140,6 +141,13 @@ bool DesktopShareSheet::ShareImage(const std::string& imagePath) {
         return false;
     }
     return true;
+}
+
+Engine::Coroutine ShareLevelPicture(std::string level, std::shared_ptr<IShareSheet> sheet) {
+    std::string path;
+    if (auto* pm = Module::PlayerModule::Instance())
+        co_await pm->LoadLogoPngAssetAsync(level, [&path](const std::string& p) { path = p; });
+    if (!path.empty() && sheet) sheet->ShareImage(path);
 }
 
 }  // namespace Quorvel::UI

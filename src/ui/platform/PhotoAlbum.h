@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/Coroutine.h"
+
 namespace Quorvel::UI {
 
 enum class AlbumPermission { NotDetermined, Granted, Denied };
@@ -51,6 +53,10 @@ public:
     // The file:// URL of an absolute path, percent-encoded.
     static std::string FileUrl(const std::string& absolutePath);
 };
+
+// Makes the shareable picture of a level (from its package) and offers it through `sheet`; does
+// nothing when the picture cannot be made. Await it from the button's routine.
+Engine::Coroutine ShareLevelPicture(std::string level, std::shared_ptr<IShareSheet> sheet);
 
 // The application's name, used for the album.
 inline constexpr const char* AlbumName = "Quorvel";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
@@ -9,6 +10,8 @@
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
 #include "ui/locale/StringExtension.h"
+#include "ui/platform/PhotoAlbum.h"
+#include "ui/popup/PrefabModule.h"
 
 namespace Quorvel::UI {
 
@@ -132,9 +135,14 @@ void UIGDPRDialog::OnOk() {
 
 void UIGDPRDialog::Start() {
     if (okBtn) okBtn->onClick.AddListener([this] { OnOk(); });
+    if (descText)
+        descText->SetText(StringExtension::ToLocale("GDPR_DESC", Utility::RuntimeDef::TOSUrl(), Utility::RuntimeDef::PPUrl()));
 }
 
-void UIGDPRDialog::Fields(Engine::FieldMap& f) { f.Ref("okBtn", okBtn); }
+void UIGDPRDialog::Fields(Engine::FieldMap& f) {
+    f.Ref("okBtn", okBtn);
+    f.Ref("descText", descText);
+}
 
 // ---------------------------------------------------------------- picture notice
 
@@ -151,9 +159,150 @@ void UINotifyWithTexture::OnContinueBtn() {
         bus->PostMessage("EnterLevel", this, Module::TwoEventArgs(level, std::int32_t{1}));
 }
 
+void UINotifyWithTexture::OnRepaintBtn() {
+    if (auto* f = Module::PrefabModule::Instance())
+        f->PopConfirmWarning(node(), "REPAINT", "DELETE_WARNING", [self = Engine::Ref<UINotifyWithTexture>(this)] {
+            if (auto* w = self.get()) w->DoRepaint();
+        });
+}
+
+void UINotifyWithTexture::OnDeleteBtn() {
+    if (auto* f = Module::PrefabModule::Instance())
+        f->PopConfirmWarning(node(), "DELETE", "DELETE_WARNING", [self = Engine::Ref<UINotifyWithTexture>(this)] {
+            if (auto* w = self.get()) w->DoDelete();
+        });
+}
+
+void UINotifyWithTexture::DoRepaint() {
+    if (auto* pm = Module::PlayerModule::Instance()) pm->RemoveRecord(level, false);
+    if (auto* bus = Module::MessageModule::Instance()) {
+        bus->PostMessage("RemoveRecord", this);
+        bus->PostMessage("EnterLevel", this, Module::TwoEventArgs(level, std::int32_t{1}));
+    }
+    HideForce();
+}
+
+void UINotifyWithTexture::DoDelete() {
+    if (auto* pm = Module::PlayerModule::Instance()) pm->RemoveRecord(level, true);
+    if (auto* bus = Module::MessageModule::Instance()) bus->PostMessage("RemoveRecord", this);
+    HideForce();
+}
+
+void UINotifyWithTexture::OnShareBtn() {
+    if (IsSharing() || (shareBtn && !shareBtn->interactable)) return;
+    shareRoutine_ = StartCoroutine(ShareCoroutine());
+}
+
+void UINotifyWithTexture::OnSaveBtn() {
+    if (IsSaving() || (saveBtn && !saveBtn->interactable)) return;
+    if (!photoAlbum) photoAlbum = std::make_shared<DesktopPhotoAlbum>();
+    auto* pm = Module::PlayerModule::Instance();
+    switch (photoAlbum->GetWritePermission()) {
+        case AlbumPermission::NotDetermined:
+            // The system's question pauses and resumes the application twice.
+            if (pm) pm->triggerCount = 2;
+            photoAlbum->RequestPermission([](AlbumPermission) {});
+            break;
+        case AlbumPermission::Granted:
+            if (pm) pm->triggerPause = false;
+            saveRoutine_ = StartCoroutine(SaveCoroutine());
+            break;
+        case AlbumPermission::Denied:
+            if (auto* bus = Module::MessageModule::Instance())
+                bus->PostMessage("FloatMessage", this,
+                                 Module::TwoEventArgs(StringExtension::ToLocale("NO_PERMISSION_ALBUM"), NoticeSeconds));
+            break;
+    }
+}
+
+bool UINotifyWithTexture::IsSaving() const { return saveRoutine_ != 0 && Engine::Coroutines::IsRunning(saveRoutine_); }
+bool UINotifyWithTexture::IsSharing() const { return shareRoutine_ != 0 && Engine::Coroutines::IsRunning(shareRoutine_); }
+
+void UINotifyWithTexture::SetSaveAlpha(float alpha) {
+    if (saveText) saveText->SetAlpha(alpha);
+    if (saveImage) saveImage->SetAlpha(alpha);
+}
+
+Engine::Coroutine UINotifyWithTexture::SaveCoroutine() {
+    if (saveBtn) saveBtn->interactable = false;
+    SetSaveAlpha(SpentAlpha);
+    co_await Engine::NextFrame{};
+    std::string path;
+    if (auto* pm = Module::PlayerModule::Instance())
+        co_await pm->LoadLogoPngAssetAsync(level, [&path](const std::string& p) { path = p; });
+    bool saved = !path.empty() && photoAlbum && photoAlbum->SaveImage(path, AlbumName, level + ".jpg");
+    auto* bus = Module::MessageModule::Instance();
+    if (!saved) {
+        // The picture could be made but not stored: say so rather than leave the player guessing.
+        if (!path.empty() && bus)
+            bus->PostMessage("FloatMessage", this,
+                             Module::TwoEventArgs(StringExtension::ToLocale("SAVE_FAILED"), NoticeSeconds));
+        SetSaveAlpha(1);
+        if (saveBtn) saveBtn->interactable = true;
+        co_return;
+    }
+    if (bus)
+        bus->PostMessage("FloatMessage", this, Module::TwoEventArgs(StringExtension::ToLocale("SAVED_DESC"), NoticeSeconds));
+    // Saved once per notice: the button stays spent.
+    if (saveText) saveText->SetText(StringExtension::ToLocale("SAVED"));
+}
+
+Engine::Coroutine UINotifyWithTexture::ShareCoroutine() {
+    if (auto* pm = Module::PlayerModule::Instance()) pm->triggerPause = false;
+    if (shareBtn) shareBtn->interactable = false;
+    co_await Engine::NextFrame{};
+    if (!shareSheet) shareSheet = std::make_shared<DesktopShareSheet>();
+    co_await ShareLevelPicture(level, shareSheet);
+    if (shareBtn) shareBtn->interactable = true;
+}
+
+void UINotifyWithTexture::StopRoutines() {
+    if (saveRoutine_) StopCoroutine(saveRoutine_);
+    if (shareRoutine_) StopCoroutine(shareRoutine_);
+    saveRoutine_ = shareRoutine_ = 0;
+}
+
+void UINotifyWithTexture::BeforeHide() { StopRoutines(); }
+
+void UINotifyWithTexture::LoadPreview() {
+    auto* loader = Module::ImageLoadModule::Instance();
+    if (!loader || level.empty()) return;
+    if (!imageLoadTask) {
+        imageLoadTask = std::make_shared<Module::ImageLoadTask>(
+            std::to_string(GetInstanceID()), 1, [self = Engine::Ref<UINotifyWithTexture>(this)](const Engine::TexturePtr& t) {
+                auto* w = self.get();
+                if (!w || !t || !w->previewImage) return;
+                w->previewImage->texture = t;
+            });
+    }
+    imageLoadTask->level = level;
+    loader->LoadPreviewImage(imageLoadTask);
+}
+
 void UINotifyWithTexture::Start() {
-    if (closeBtn) closeBtn->onClick.AddListener([this] { Hide(); });
+    auto bind = [](Engine::Button* b, std::function<void()> fn) {
+        if (b) b->onClick.AddListener(std::move(fn));
+    };
+    bind(closeBtn, [this] { Hide(); });
+    for (auto* b : continueBtns) bind(b, [this] { OnContinueBtn(); });
+    for (auto* b : repaintBtns) bind(b, [this] { OnRepaintBtn(); });
+    for (auto* b : deleteBtns) bind(b, [this] { OnDeleteBtn(); });
+    bind(shareBtn, [this] { OnShareBtn(); });
+    bind(saveBtn, [this] { OnSaveBtn(); });
     if (saveText) saveText->SetText(StringExtension::ToLocale("SAVE"));
+    LoadPreview();
+}
+
+void UINotifyWithTexture::OnDestroy() {
+    UIPopupWindow::OnDestroy();
+    saveRoutine_ = shareRoutine_ = 0;
+    // Let go of the preview as every holder of the pool does.
+    auto* loader = Module::ImageLoadModule::Instance();
+    if (previewImage && previewImage->texture) {
+        if (!loader || !loader->IsInPool(previewImage->texture->name)) previewImage->texture.reset();
+    }
+    if (imageLoadTask) imageLoadTask->Cancel();
+    if (loader) loader->UnMarkUse(level);
 }
 
 void UINotifyWithTexture::Fields(Engine::FieldMap& f) {
@@ -166,6 +315,9 @@ void UINotifyWithTexture::Fields(Engine::FieldMap& f) {
     f.Ref("saveBtn", saveBtn);
     f.Ref("saveImage", saveImage);
     f.Ref("saveText", saveText);
+    f.RefList("continueBtns", continueBtns);
+    f.RefList("repaintBtns", repaintBtns);
+    f.RefList("deleteBtns", deleteBtns);
 }
 
 }  // namespace Quorvel::UI

@@ -2,13 +2,20 @@
 // The short-lived windows that tell the player something or ask for a decision.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "content/ImageLoadModule.h"
+#include "engine/Coroutine.h"
 #include "engine/Graphics.h"
 #include "engine/Widgets.h"
 #include "ui/popup/UIPopupWindow.h"
 
 namespace Quorvel::UI {
+
+class IPhotoAlbum;
+class IShareSheet;
 
 // A one-line message that drifts up (or down) and fades away by itself.
 class UIFloatWarning : public Engine::Component {
@@ -68,10 +75,12 @@ public:
     void Fields(Engine::FieldMap& f) override;
 };
 
-// The privacy notice: acknowledged once, for good. No animation.
+// The privacy notice: acknowledged once, for good. No animation. Its text links the terms of
+// service and the privacy policy.
 class UIGDPRDialog : public Engine::Component {
 public:
     Engine::Button* okBtn = nullptr;
+    Engine::Text* descText = nullptr;
     void OnOk();
     void Start() override;
     void Fields(Engine::FieldMap& f) override;
@@ -92,11 +101,42 @@ public:
     Engine::Text* saveText = nullptr;
     std::string level;
     NotifyType notifyType = NotifyType::Progress;
+    Module::ImageLoadTaskPtr imageLoadTask;
+    // The panels' action buttons (either panel may carry any of them).
+    std::vector<Engine::Button*> continueBtns;
+    std::vector<Engine::Button*> repaintBtns;
+    std::vector<Engine::Button*> deleteBtns;
+    // Platform services (desktop defaults when not set; tests put their own).
+    std::shared_ptr<IPhotoAlbum> photoAlbum;
+    std::shared_ptr<IShareSheet> shareSheet;
+
+    // Alpha of the save button's label and icon while it is spent.
+    static constexpr float SpentAlpha = 0.2f;
+    static constexpr float NoticeSeconds = 1.5f;
 
     void SetData(const std::string& level, NotifyType type);
     void OnContinueBtn();
+    void OnRepaintBtn();
+    void OnDeleteBtn();
+    void DoRepaint();
+    void DoDelete();
+    void OnShareBtn();
+    void OnSaveBtn();
+    void BeforeHide() override;
+    bool IsSaving() const;
+    bool IsSharing() const;
     void Start() override;
+    void OnDestroy() override;
     void Fields(Engine::FieldMap& f) override;
+
+private:
+    void LoadPreview();
+    void SetSaveAlpha(float alpha);
+    void StopRoutines();
+    Engine::Coroutine SaveCoroutine();
+    Engine::Coroutine ShareCoroutine();
+    Engine::CoroutineId saveRoutine_ = 0;
+    Engine::CoroutineId shareRoutine_ = 0;
 };
 
 }  // namespace Quorvel::UI

@@ -1,5 +1,7 @@
 #include "ui/popup/UIOptions.h"
 
+#include <cstdio>
+
 #include "content/PlayerModule.h"
 #include "engine/Template.h"
 #include "engine/services/Services.h"
@@ -96,6 +98,7 @@ void UIOptionWindow::Start() {
     Bind(clearBtn, [this] { OnClearBtn(); });
     Bind(termBtn, [] { Services::Get().System().OpenURL(RuntimeDef::TOSUrl()); });
     Bind(policyBtn, [] { Services::Get().System().OpenURL(RuntimeDef::PPUrl()); });
+    Bind(feedbackBtn, [] { FeedbackMail::Open(); });
 }
 
 void UIOptionWindow::Fields(Engine::FieldMap& f) {
@@ -153,8 +156,22 @@ void UIRateDialog::OnStar(int stars) {
     if (submitBtn) submitBtn->interactable = true;
 }
 
+void UIRateDialog::OnSubmitBtn() {
+    if (rate < 1) return;  // nothing chosen yet
+    Hide();
+    // The return from the store or the mail application is not the player coming back.
+    if (auto* pm = Module::PlayerModule::Instance()) pm->triggerPause = false;
+    if (rate == 5) {
+        Services::Get().System().OpenURL(RuntimeDef::StoreUrl());
+        Services::Get().Prefs().SetInt(RuntimeDef::RateKey, 5);
+    } else {
+        FeedbackMail::Open();
+    }
+}
+
 void UIRateDialog::Start() {
     Bind(closeBtn, [this] { Hide(); });
+    Bind(submitBtn, [this] { OnSubmitBtn(); });
     for (std::size_t i = 0; i < starBtns.size(); ++i) {
         if (!starBtns[i]) continue;
         int stars = static_cast<int>(i) + 1;
@@ -172,11 +189,53 @@ void UIRateDialog::Fields(Engine::FieldMap& f) {
     f.Ref("emojiImage", emojiImage);
 }
 
+// ---------------------------------------------------------------- feedback mail and links
+
+std::string EscapeUriString(std::string_view text) {
+    static constexpr std::string_view allowed = "-._~:/?#[]@!$&'()*+,;=";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          allowed.find(ch) != std::string_view::npos;
+        if (keep) {
+            out.push_back(ch);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string FeedbackMail::Url() {
+    return "mailto:" + RuntimeDef::SupportEmail() + "?subject=" + EscapeUriString(Subject) +
+           "&body=" + EscapeUriString(Body);
+}
+
+bool FeedbackMail::Open() { return Services::Get().System().OpenURL(Url()); }
+
+void UILinkOpener::Awake() {
+    if (!text) text = GetComponent<Engine::Text>();
+}
+
+void UILinkOpener::OnPointerClick(Engine::PointerEventData& e) {
+    if (!text) return;
+    std::string link = text->LinkAt(e.position);
+    if (!link.empty()) Services::Get().System().OpenURL(link);
+}
+
+void UILinkOpener::Fields(Engine::FieldMap& f) { f.Ref("text", text); }
+
 void RegisterOptionComponentTypes() {
     Engine::ComponentRegistry::Register("UIOptionWindow", [] { return std::make_unique<UIOptionWindow>(); },
                                         typeid(UIOptionWindow));
     Engine::ComponentRegistry::Register("UIRateDialog", [] { return std::make_unique<UIRateDialog>(); },
                                         typeid(UIRateDialog));
+    Engine::ComponentRegistry::Register("UILinkOpener", [] { return std::make_unique<UILinkOpener>(); },
+                                        typeid(UILinkOpener));
 }
 
 }  // namespace Quorvel::UI

@@ -5,6 +5,7 @@
 #include "ui/popup/UINotices.h"
 #include "ui/popup/UIOptions.h"
 #include "ui/popup/UIPopupWindow.h"
+#include "ui/popup/UISideFloatNotify.h"
 #include "ui/widgets/UIFrameAnimation.h"
 #include "ui/widgets/UIMultiSelector.h"
 #include "ui/widgets/UIParticleBurst.h"
@@ -46,6 +47,7 @@ void RegisterUIComponentTypes() {
         RegisterLocaleComponents();
         RegisterSelectorComponentTypes();
         RegisterOptionComponentTypes();
+        RegisterSideNotifyComponentType();
     });
 }
 

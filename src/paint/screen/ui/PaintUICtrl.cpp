@@ -366,10 +366,7 @@ Engine::Coroutine PaintUICtrl::ShareCoroutine() {
     if (auto* pm = Module::PlayerModule::Instance()) pm->triggerPause = false;
     if (shareBtn) shareBtn->interactable = false;
     co_await Engine::NextFrame{};
-    std::string path;
-    if (auto* pm = Module::PlayerModule::Instance())
-        co_await pm->LoadLogoPngAssetAsync(level, [&path](const std::string& p) { path = p; });
-    if (!path.empty() && shareSheet) shareSheet->ShareImage(path);
+    co_await UI::ShareLevelPicture(level, shareSheet);
     if (shareBtn) shareBtn->interactable = true;
 }
 
