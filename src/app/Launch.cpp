@@ -69,8 +69,20 @@ void LaunchCtrl::StartModules(Node* uiCanvas) {
         };
 }
 
+void LaunchCtrl::BuildScreen() {
+    auto* prefab = Module::PrefabModule::Instance();
+    if (!prefab || !canvasTrans) return;
+    screen_ = prefab->CreateObject("LaunchScene");
+    if (!screen_) return;
+    screen_->SetParent(canvasTrans, false);
+    screen_->SetAsFirstSibling();  // popups (the network warning) lie above it
+    if (Node* v = screen_->Find("Version"))
+        if (auto* t = v->GetComponent<Text>()) t->SetText(UI::StringExtension::ToLocale("LAUNCH_VERSION", QUORVEL_VERSION));
+}
+
 void LaunchCtrl::Start() {
     StartModules(canvasTrans);
+    BuildScreen();
     GameModule* game = GameModule::Instance();
     PlayerModule* player = PlayerModule::Instance();
     if (!game || !player) return;
@@ -99,6 +111,13 @@ void LaunchCtrl::Update(float) {
         // The player's records are read synchronously by Init; the catalogue refresh that goes on
         // in the background is not needed to paint one picture.
         moved_ = true;
+        if (player->GetLevelState(OpenLevel()) == Module::LevelState::Finished) {
+            // A finished picture is not painted again: the gallery shows its notice.
+            LogInfo("[LaunchCtrl] " + OpenLevel() + " is finished: the gallery opens its notice");
+            game->openNotifyLevel = OpenLevel();
+            app->LoadScene(GalleryScene);
+            return;
+        }
         game->curLevel = OpenLevel();
         app->LoadScene(PaintScene);
         return;
@@ -112,7 +131,8 @@ void LaunchCtrl::Update(float) {
 void BuildLaunchScene() {
     Node* canvas = Node::Create("LaunchCanvas");
     canvas->AddComponent<Canvas>();
-    canvas->AddComponent<CanvasScaler>();
+    // A tablet sees the whole design canvas, wider, not a zoomed-in part of it.
+    canvas->AddComponent<CanvasScaler>()->screenMatchMode = CanvasScaler::ScreenMatchMode::Expand;
     auto* bg = canvas->AddComponent<Shape>();
     bg->color = Color::Hex("#F3F1ED");
     bg->raycastTarget = false;

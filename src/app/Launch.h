@@ -1,7 +1,8 @@
 #pragma once
-// The launch scene's controller: starts the modules in their fixed order, loads the player data
-// and moves on. In the picture mode of the command line (`--level ID`) it opens the paint scene on
-// that picture as soon as the player's records are read, instead of the gallery.
+// The launch scene's controller: shows the launch screen (logo, spinner, version), starts the
+// modules in their fixed order, loads the player data and moves on to the gallery. In the picture
+// mode of the command line (`--level ID`) it opens the paint scene on that picture as soon as the
+// player's records are read; a picture the player has finished opens the gallery on its notice.
 #include <string>
 
 #include "engine/Node.h"
@@ -26,7 +27,13 @@ public:
     void Update(float dt) override;
     void Fields(Engine::FieldMap& f) override;
 
+    // The look of the launch screen ("LaunchScene" template) under the canvas; nullptr when the
+    // window factory has no such template (the plain ground stays).
+    Engine::Node* screen() const { return screen_; }
+
 private:
+    void BuildScreen();
+    Engine::Node* screen_ = nullptr;
     bool started_ = false;
     bool waitingForPlayer_ = false;
     bool moved_ = false;

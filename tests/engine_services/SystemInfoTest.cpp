@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include <cstdlib>
 
@@ -75,12 +76,43 @@ TEST(SystemInfo, ReachabilityHonoursTheOfflineSwitch) {
     TempDir dir;
     DesktopSystemInfo info(dir.Path().string());
     unsetenv("QUORVEL_OFFLINE");
+    setenv("QUORVEL_NETWORK", "online", 1);
     EXPECT_TRUE(info.IsNetworkReachable());
     setenv("QUORVEL_OFFLINE", "1", 1);
+    EXPECT_TRUE(info.IsNetworkReachable());  // the newer setting decides
+    unsetenv("QUORVEL_NETWORK");
     EXPECT_FALSE(info.IsNetworkReachable());
+    setenv("QUORVEL_NETWORK", "offline", 1);
     setenv("QUORVEL_OFFLINE", "0", 1);
-    EXPECT_TRUE(info.IsNetworkReachable());
+    EXPECT_FALSE(info.IsNetworkReachable());
+    // Neither set, or a value that means nothing: the interfaces decide.
+    const bool probed = AnyNetworkInterfaceUp(ListNetworkInterfaces());
+    setenv("QUORVEL_NETWORK", "maybe", 1);
+    EXPECT_EQ(info.IsNetworkReachable(), probed);
+    unsetenv("QUORVEL_NETWORK");
     unsetenv("QUORVEL_OFFLINE");
+    EXPECT_EQ(info.IsNetworkReachable(), probed);
+    EXPECT_FALSE(NetworkOverrideFromEnvironment().has_value());
+}
+
+TEST(SystemInfo, ANetworkIsAnInterfaceOtherThanLoopbackThatIsUpAndRunning) {
+    const unsigned up = IFF_UP | IFF_RUNNING;
+    struct Case {
+        std::vector<NetworkInterfaceState> interfaces;
+        bool reachable;
+    } cases[] = {
+        {{}, false},
+        {{{"lo", up | IFF_LOOPBACK}}, false},
+        {{{"lo", up | IFF_LOOPBACK}, {"eth0", IFF_UP}}, false},       // cable out: up, not running
+        {{{"lo", up | IFF_LOOPBACK}, {"wlan0", IFF_RUNNING}}, false},  // administratively down
+        {{{"lo", up | IFF_LOOPBACK}, {"eth0", up | IFF_BROADCAST}}, true},
+        {{{"wg0", up | IFF_POINTOPOINT}}, true},
+    };
+    for (auto& c : cases) EXPECT_EQ(AnyNetworkInterfaceUp(c.interfaces), c.reachable) << c.interfaces.size();
+    // The machine's own list names at least the loopback.
+    bool loopback = false;
+    for (auto& i : ListNetworkInterfaces()) loopback |= (i.flags & IFF_LOOPBACK) != 0;
+    EXPECT_TRUE(loopback);
 }
 
 TEST(SystemInfo, ScreenMemoryAndDataDirectory) {

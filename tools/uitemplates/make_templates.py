@@ -530,6 +530,32 @@ def rate_dialog():
                  ]))
 
 
+def launch_scene():
+    """The launch screen: the logo on the quiet ground, a spinner while the data loads, the version."""
+    ground = "#F6F7FBFF"
+    blobs = [node("GlowTop", rect((1, 1), pivot=(0.5, 0.5), pos=(-120, -160), size=(720, 720)),
+                  [shape("#EEEBFF99", CIRCLE, raycast=False)]),
+             node("GlowBottom", rect((0, 0), pivot=(0.5, 0.5), pos=(90, 260), size=(560, 560)),
+                  [shape("#EEEBFF80", CIRCLE, raycast=False)])]
+    # The mark: a violet tile holding a palette, with a numbered dot, as on a picture to colour.
+    logo = node("Logo", rect(pos=(0, 210), size=(320, 320)),
+                [shape(ACCENT, ROUNDED, 92, shadow=True, blur=48, offset=(0, -14), shadowColor="#6C5CE759",
+                       raycast=False)],
+                [node("Palette", rect(pos=(-6, 4), size=(196, 196)), [icon("palette", WHITE)]),
+                 node("Badge", rect((1, 0), pivot=(0.5, 0.5), pos=(-58, 58), size=(92, 92)),
+                      [shape(WHITE, CIRCLE, raycast=False, outlineWidth=6, outlineColor=ACCENT)],
+                      [node("Num", full(), text("1", 50, ACCENT, bold=True, wrap=False))])])
+    title = node("Title", rect(pos=(0, -20), size=(900, 130)), text("Quorvel", 104, INK, bold=True, wrap=False))
+    spinner = node("Spinner", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 420), size=(92, 92)), None, [
+        node("Track", full(), [ring(TRACK, 10)]),
+        node("Arc", full(), [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 10, "startAngle": 90,
+                              "sweep": 100, "roundCaps": True, "raycastTarget": False}, {"type": "UIRotation"}]),
+    ])
+    version = node("Version", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 96), size=(800, 48)), text("", 28, INK2))
+    return node("LaunchScene", full(), [shape(ground, ROUNDED, 0, raycast=False)],
+                blobs + [logo, title, spinner, version])
+
+
 def write(name, tree):
     path = os.path.join(OUT, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
@@ -551,3 +577,4 @@ if __name__ == "__main__":
     write("SideFloatNotify", side_float_notify())
     write("OptionWindow", option_window())
     write("RateDialog", rate_dialog())
+    write("LaunchScene", launch_scene())

@@ -1,9 +1,12 @@
 #include "engine/services/SystemInfo.h"
 
 #include <SDL.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -110,9 +113,39 @@ bool DesktopSystemInfo::OpenURL(const std::string& url) {
     return ok;
 }
 
-bool DesktopSystemInfo::IsNetworkReachable() const {
+bool AnyNetworkInterfaceUp(const std::vector<NetworkInterfaceState>& interfaces) {
+    for (auto& i : interfaces)
+        if ((i.flags & IFF_UP) && (i.flags & IFF_RUNNING) && !(i.flags & IFF_LOOPBACK)) return true;
+    return false;
+}
+
+std::vector<NetworkInterfaceState> ListNetworkInterfaces() {
+    std::vector<NetworkInterfaceState> out;
+    struct ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        LogWarning(std::string("[SystemInfo] cannot list the network interfaces: ") + std::strerror(errno));
+        return out;
+    }
+    for (struct ifaddrs* a = list; a; a = a->ifa_next)
+        out.push_back({a->ifa_name ? a->ifa_name : "", a->ifa_flags});
+    freeifaddrs(list);
+    return out;
+}
+
+std::optional<bool> NetworkOverrideFromEnvironment() {
+    if (const char* v = std::getenv("QUORVEL_NETWORK"); v && *v) {
+        if (std::strcmp(v, "online") == 0) return true;
+        if (std::strcmp(v, "offline") == 0) return false;
+        LogWarning(std::string("[SystemInfo] QUORVEL_NETWORK=") + v + " is neither online nor offline: ignored");
+    }
     const char* offline = std::getenv("QUORVEL_OFFLINE");
-    return !(offline && std::strcmp(offline, "1") == 0);
+    if (offline && std::strcmp(offline, "1") == 0) return false;
+    return std::nullopt;
+}
+
+bool DesktopSystemInfo::IsNetworkReachable() const {
+    if (auto forced = NetworkOverrideFromEnvironment()) return *forced;
+    return AnyNetworkInterfaceUp(ListNetworkInterfaces());
 }
 
 ScreenInfo DesktopSystemInfo::Screen() const {

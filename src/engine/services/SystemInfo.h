@@ -40,6 +40,18 @@ public:
     virtual std::string DataDirectory() const = 0;
 };
 
+// One network interface as the system lists it (getifaddrs: name and IFF_* flags).
+struct NetworkInterfaceState {
+    std::string name;
+    unsigned flags = 0;
+};
+// True when an interface is up and running and is not the loopback.
+bool AnyNetworkInterfaceUp(const std::vector<NetworkInterfaceState>& interfaces);
+// The system's interfaces (empty when they cannot be listed).
+std::vector<NetworkInterfaceState> ListNetworkInterfaces();
+// QUORVEL_NETWORK=online -> true, offline -> false; QUORVEL_OFFLINE=1 -> false; otherwise none.
+std::optional<bool> NetworkOverrideFromEnvironment();
+
 // True for http, https, mailto and market URLs without control characters or spaces.
 bool IsOpenableUrl(std::string_view url);
 
@@ -53,8 +65,8 @@ public:
 
     std::vector<SystemLocale> PreferredLocales() const override;
     bool OpenURL(const std::string& url) override;
-    // Reachable unless QUORVEL_OFFLINE=1 (desktop has no cheap, reliable probe; requests report
-    // their own failures).
+    // A network interface other than loopback is up and running. QUORVEL_NETWORK=online or
+    // offline decides instead (tests, kiosks); QUORVEL_OFFLINE=1 is the older form of offline.
     bool IsNetworkReachable() const override;
     ScreenInfo Screen() const override;
     int SystemRamMB() const override;
