@@ -22,6 +22,8 @@ std::unique_ptr<Services> Services::CreateDesktop(const ServicesConfig& config) 
     s->http = std::make_shared<CurlHttpClient>(config.http, decoder);
     s->prefs = std::make_shared<JsonPreferences>(system->DataDirectory());
     s->assets = std::make_shared<AssetLibrary>(config.assetsDirectory);
+    s->notifications = std::make_shared<DesktopLocalNotifications>(
+        ReminderSchedulePath(system->DataDirectory()), std::make_shared<LibnotifyPresenter>());
     return s;
 }
 

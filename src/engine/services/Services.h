@@ -9,6 +9,7 @@
 #include "engine/services/CurlHttpClient.h"
 #include "engine/services/FileReader.h"
 #include "engine/services/ImageDecoder.h"
+#include "engine/services/LocalNotifications.h"
 #include "engine/services/Preferences.h"
 #include "engine/services/SystemInfo.h"
 
@@ -38,6 +39,11 @@ public:
     IPreferences& Prefs() { return *prefs; }
     IAssetArchives& Assets() { return *assets; }
     ISystemInfo& System() { return *system; }
+    // A set made without the service answers "not initialised" and ignores every call.
+    ILocalNotifications& Notifications() {
+        static NoLocalNotifications none;
+        return notifications ? *notifications : none;
+    }
 
     // Declared in dependency order: destroyed in reverse.
     std::shared_ptr<ISystemInfo> system;
@@ -46,6 +52,7 @@ public:
     std::shared_ptr<IHttpClient> http;
     std::shared_ptr<IPreferences> prefs;
     std::shared_ptr<IAssetArchives> assets;
+    std::shared_ptr<ILocalNotifications> notifications;
 };
 
 }  // namespace Quorvel::Engine
