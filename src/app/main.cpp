@@ -3,14 +3,18 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <functional>
 #include <string>
+#include <utility>
 
+#include "app/Launch.h"
 #include "engine/App.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Script.h"
+#include "engine/services/LocalNotifications.h"
+#include "engine/services/SystemInfo.h"
 #include "frame/GameModule.h"
-#include "app/Launch.h"
 #include "frame/RuntimeDef.h"
 #include "paint/screen/PaintScene.h"
 
@@ -23,8 +27,9 @@ void PrintHelp() {
         "Quorvel %s: a paint-by-number colouring game.\n"
         "\n"
         "Usage: quorvel [options]\n"
-        "  --level ID          open picture ID on the paint screen (default: the first picture,\n"
-        "                      %s); leaving the picture ends the program\n"
+        "  --level ID          open picture ID on the paint screen after the launch (a finished\n"
+        "                      picture opens the gallery on its notice); a picture that cannot be\n"
+        "                      loaded ends the program with exit code 1\n"
         "  --headless          no window: draw with the software renderer (needs --script)\n"
         "  --size WxH          window or headless screen size in pixels (default 540x960 in a\n"
         "                      window, 1080x1920 headless)\n"
@@ -32,15 +37,21 @@ void PrintHelp() {
         "  --assets-dir DIR    shipped files (default: the assets folder beside the program)\n"
         "  --script FILE       run a QA script, one step a line:\n"
         "                        wait SECONDS | tap X Y | tap PATH | drag X1 Y1 X2 Y2 SECONDS |\n"
-        "                        longpress X Y | key NAME | screenshot FILE | quit\n"
-        "                      X, Y in design units (1080 wide, origin top-left)\n"
+        "                        longpress X Y | key NAME | screenshot FILE | dump FILE | quit\n"
+        "                      X, Y in design units (1080 wide, origin top-left); dump writes the\n"
+        "                      node tree as JSON (path, name, active, rect, text); a PATH step\n"
+        "                      takes the first node of a name, Name[k] the k-th namesake (from 0)\n"
+        "  --due-reminders     show the daily reminders that are due now and exit (for a desktop\n"
+        "                      timer; with --data-dir DIR for another data directory)\n"
         "  --help              show this text\n"
         "  --version           print the version\n"
         "\n"
         "Settings (environment variables, defaults built in):\n"
         "  %s, %s, %s, %s,\n"
-        "  %s, %s, %s\n",
-        QUORVEL_VERSION, Quorvel::Utility::RuntimeDef::FirstLevel, Quorvel::Utility::RuntimeDef::ConfigUrlVar,
+        "  %s, %s, %s\n"
+        "  QUORVEL_NETWORK=online|offline  force the network check (default: a network interface\n"
+        "                      other than loopback is up)\n",
+        QUORVEL_VERSION, Quorvel::Utility::RuntimeDef::ConfigUrlVar,
         Quorvel::Utility::RuntimeDef::LevelUrlVar, Quorvel::Utility::RuntimeDef::PPUrlVar,
         Quorvel::Utility::RuntimeDef::TOSUrlVar, Quorvel::Utility::RuntimeDef::UnzipInnerPwVar,
         Quorvel::Utility::RuntimeDef::UnzipOutterPwVar,
@@ -50,8 +61,9 @@ void PrintHelp() {
 struct Options {
     bool headless = false;
     int width = 0, height = 0;
+    bool dueReminders = false;
     std::string dataDir, assetsDir, script;
-    std::string level = Quorvel::Utility::RuntimeDef::FirstLevel;
+    std::string level;  // empty: the gallery
 };
 
 // "--flag VALUE" or "--flag=VALUE".
@@ -80,26 +92,66 @@ bool ParseSize(const std::string& s, int* w, int* h) {
     return *w >= 64 && *h >= 64 && *w <= 8192 && *h <= 8192;
 }
 
-// Scene 0 starts the modules and opens the picture; the gallery (scene 1) comes later, so leaving
-// the picture ends the program; scene 2 is the paint screen.
-void RegisterScenes(Quorvel::Engine::App& app) {
-    using namespace Quorvel;
-    app.RegisterScene(LaunchCtrl::LaunchScene, "Launch", [] { BuildLaunchScene(); });
-    app.RegisterScene(LaunchCtrl::GalleryScene, "Quit", [&app] {
-        // What the gallery would report with its notice.
-        if (auto* game = Module::GameModule::Instance(); game && game->loadError == -1) {
+// The picture named by --level that cannot be loaded ends the program with exit code 1 (scripts
+// and launchers see the failure) instead of the gallery's notice. Wraps scene 1's builder.
+std::function<void()> ExitWhenCommandLinePictureFails(Quorvel::Engine::App& app, std::function<void()> gallery) {
+    return [&app, gallery = std::move(gallery)] {
+        using namespace Quorvel;
+        static bool firstEntry = true;
+        const bool first = std::exchange(firstEntry, false);
+        auto* game = Module::GameModule::Instance();
+        if (first && game && game->loadError == -1 && !LaunchCtrl::OpenLevel().empty()) {
             std::fprintf(stderr, "quorvel: the picture %s could not be loaded (see the log above)\n",
                          LaunchCtrl::OpenLevel().c_str());
             g_exitCode = 1;
+            app.Quit();
+            return;
+        }
+        gallery();
+    };
+}
+
+// Scene 0 is the launch, scene 2 the paint screen. Scene 1 stands in for the gallery until it
+// comes: from the launch it opens the first picture, and leaving a picture ends the program.
+void RegisterScenes(Quorvel::Engine::App& app) {
+    using namespace Quorvel;
+    app.RegisterScene(LaunchCtrl::LaunchScene, "Launch", [] { BuildLaunchScene(); });
+    app.RegisterScene(LaunchCtrl::GalleryScene, "Quit", ExitWhenCommandLinePictureFails(app, [&app] {
+        auto* game = Module::GameModule::Instance();
+        if (game && !game->openNotifyLevel.empty()) {
+            std::printf("quorvel: %s is finished; the gallery shows its notice\n", game->openNotifyLevel.c_str());
+        } else if (game && game->curSceneIndex == 0 && game->loadError == 0) {
+            game->curLevel = Utility::RuntimeDef::FirstLevel;
+            app.LoadScene(LaunchCtrl::PaintScene);
+            return;
+        } else if (game && game->loadError == -1) {
+            std::fprintf(stderr, "quorvel: the picture %s could not be loaded (see the log above)\n", game->curLevel.c_str());
+            g_exitCode = 1;
         }
         app.Quit();
-    });
+    }));
     app.RegisterScene(LaunchCtrl::PaintScene, "Paint", [&app] {
         if (!GamePlay::BuildPaintScene()) {
             Engine::LogError("[main] the paint scene cannot be built");
             app.Quit();
         }
     });
+}
+
+// --due-reminders: what a desktop timer calls. No window, no modules: the schedule in the data
+// directory and the notification service.
+int ShowDueReminders(const std::string& dataDirArg) {
+    using namespace Quorvel::Engine;
+    std::string dataDir = dataDirArg.empty() ? DefaultDataDirectory() : dataDirArg;
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "quorvel: no data directory (use --data-dir DIR)\n");
+        return 1;
+    }
+    DesktopLocalNotifications reminders(ReminderSchedulePath(dataDir), std::make_shared<LibnotifyPresenter>());
+    auto shown = reminders.ShowDue();
+    for (auto& r : shown) std::printf("%s: %s\n", r.title.c_str(), r.body.c_str());
+    std::printf("quorvel: %zu reminder%s shown\n", shown.size(), shown.size() == 1 ? "" : "s");
+    return 0;
 }
 
 }  // namespace
@@ -119,6 +171,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(argv[i], "--headless") == 0) {
             opt.headless = true;
+        } else if (std::strcmp(argv[i], "--due-reminders") == 0) {
+            opt.dueReminders = true;
         } else if (TakeValue(argc, argv, i, "--size", &v)) {
             if (!ParseSize(v, &opt.width, &opt.height)) {
                 std::fprintf(stderr, "quorvel: --size wants WIDTHxHEIGHT in pixels, e.g. 1080x1920 (got \"%s\")\n", v.c_str());
@@ -133,6 +187,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    if (opt.dueReminders) return ShowDueReminders(opt.dataDir);
 
     ParsedScript script;
     if (!opt.script.empty()) {

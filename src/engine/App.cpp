@@ -4,8 +4,11 @@
 #include <SDL_ttf.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 
 #include "engine/Coroutine.h"
 #include "engine/Font.h"
@@ -371,22 +374,61 @@ Vec2 App::DesignToScreen(Vec2 d) const {
     return {d.x * s, screenSize().y - d.y * s};
 }
 
-bool App::NodeScreenCenter(const std::string& path, Vec2* out) const {
-    Node* n = Scene::FindByPath(path);
-    if (!n) return false;
+bool App::NodeScreenCorners(const Node* n, Vec2 out[4], bool layout) const {
     // Overlay canvases keep world space in pixels; other content is seen through the main camera.
-    Node* root = n->root();
+    Node* root = const_cast<Node*>(n)->root();
     auto* canvas = root->GetComponent<Canvas>();
-    if (canvas) canvas->Layout(screenSize());
-    Rect r = n->rect();
-    Vec2 w = n->TransformPoint(r.center());
+    if (canvas && layout) canvas->Layout(screenSize());
+    n->GetWorldCorners(out);
     if (!canvas || canvas->renderMode != Canvas::RenderMode::ScreenSpaceOverlay) {
         Camera* cam = Camera::main();
         if (!cam) return false;
-        w = cam->WorldToScreenPoint(w);
+        for (int i = 0; i < 4; ++i) out[i] = cam->WorldToScreenPoint(out[i]);
     }
-    *out = w;
     return true;
+}
+
+bool App::NodeScreenCenter(const std::string& path, Vec2* out) const {
+    Node* n = Scene::FindByPath(path);
+    if (!n) return false;
+    Vec2 c[4];
+    if (!NodeScreenCorners(n, c)) return false;
+    *out = {(c[0].x + c[1].x + c[2].x + c[3].x) / 4, (c[0].y + c[1].y + c[2].y + c[3].y) / 4};
+    return true;
+}
+
+std::string App::DumpNodeTree() const {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    const float s = designScale();
+    const float h = screenSize().y;
+    auto round1 = [](float v) { return std::round(v * 10.f) / 10.f; };
+    std::function<void(const Node*)> walk = [&](const Node* n) {
+        if (n->IsDestroyed()) return;
+        nlohmann::ordered_json e;
+        e["path"] = Scene::PathOf(n);
+        e["name"] = n->name();
+        e["active"] = n->activeInHierarchy();
+        Vec2 c[4];
+        if (NodeScreenCorners(n, c, false) && s > 0) {
+            float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+            for (auto& p : c) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+                y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            }
+            // Screen pixels are y-up; design units run from the top left, like `tap X Y`.
+            e["rect"] = {round1(x0 / s), round1((h - y1) / s), round1((x1 - x0) / s), round1((y1 - y0) / s)};
+        } else {
+            e["rect"] = nullptr;
+        }
+        if (auto* t = n->GetComponent<Text>()) e["text"] = t->text();
+        list.push_back(std::move(e));
+        for (auto& ch : n->children()) walk(ch.get());
+    };
+    for (auto& r : Scene::Roots()) {
+        if (auto* canvas = r->GetComponent<Canvas>(); canvas && !r->IsDestroyed()) canvas->Layout(screenSize());
+        walk(r.get());
+    }
+    return list.dump(1);
 }
 
 void App::QueueTap(Vec2 p) {

@@ -102,7 +102,12 @@ public:
     float designScale() const;
     Vec2 DesignToScreen(Vec2 design) const;
     // Screen point (pixels, y-up) of a node's rectangle centre; false when the node is missing.
+    // The path is resolved by Scene::FindByPath, the path the dump below writes.
     bool NodeScreenCenter(const std::string& path, Vec2* out) const;
+    // The live node tree, every root of the scene in order and each subtree depth first, as a
+    // JSON list: {"path", "name", "active" (shown: active in the hierarchy), "rect" [x, y, w, h]
+    // in design units from the top left, "text" for nodes with a Text}.
+    std::string DumpNodeTree() const;
 
     // Synthetic input, delivered by the frame loop. Queue* return at once; the plain forms step the
     // clock (headless) until the gesture is over.
@@ -123,6 +128,9 @@ private:
     void DeliverSynthetic();
     void FinishFrame();
     bool CreateOutput();
+    // The four corners of a node's rectangle in screen pixels (y-up); false without a camera for
+    // world content.
+    bool NodeScreenCorners(const Node* n, Vec2 out[4], bool layout = true) const;
 
     AppConfig cfg_;
     bool ok_ = false;

@@ -222,6 +222,40 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     if (was != now && !IsDestroyed()) PropagateActivation(now);
 }
 
+namespace {
+
+// One step of a path among `list`: the first live node named `part`; failing that, "Name[k]" is
+// the k-th live node named "Name" (k from 0, in sibling order), the form Scene::PathOf gives to a
+// later namesake.
+Node* SelectByName(const std::vector<std::unique_ptr<Node>>& list, std::string_view part) {
+    for (auto& n : list)
+        if (n->name() == part && !n->IsDestroyed()) return n.get();
+    if (part.size() < 4 || part.back() != ']') return nullptr;
+    auto open = part.rfind('[');
+    if (open == std::string_view::npos || open == 0 || open + 2 > part.size() - 1) return nullptr;
+    std::size_t k = 0;
+    for (char c : part.substr(open + 1, part.size() - open - 2)) {
+        if (c < '0' || c > '9' || k > 100000) return nullptr;
+        k = k * 10 + static_cast<std::size_t>(c - '0');
+    }
+    std::string_view base = part.substr(0, open);
+    for (auto& n : list)
+        if (n->name() == base && !n->IsDestroyed() && k-- == 0) return n.get();
+    return nullptr;
+}
+
+// The step that names `n` among `list`: its name, with "[k]" when k earlier live siblings share it.
+std::string Step(const std::vector<std::unique_ptr<Node>>& list, const Node* n) {
+    std::size_t k = 0;
+    for (auto& o : list) {
+        if (o.get() == n) break;
+        if (o->name() == n->name() && !o->IsDestroyed()) ++k;
+    }
+    return k == 0 ? n->name() : n->name() + "[" + std::to_string(k) + "]";
+}
+
+}  // namespace
+
 Node* Node::Find(std::string_view path) const {
     const Node* cur = this;
     while (!path.empty() && cur) {
@@ -229,13 +263,7 @@ Node* Node::Find(std::string_view path) const {
         std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
         if (part.empty()) continue;
-        const Node* next = nullptr;
-        for (auto& ch : cur->children_)
-            if (ch->name_ == part && !ch->IsDestroyed()) {
-                next = ch.get();
-                break;
-            }
-        cur = next;
+        cur = SelectByName(cur->children_, part);
     }
     return const_cast<Node*>(cur);
 }
@@ -342,10 +370,16 @@ std::vector<std::unique_ptr<Node>>& Scene::MutableRoots() {
 }
 const std::vector<std::unique_ptr<Node>>& Scene::Roots() { return MutableRoots(); }
 
-Node* Scene::FindRoot(std::string_view name) {
-    for (auto& r : Roots())
-        if (r->name() == name && !r->IsDestroyed()) return r.get();
-    return nullptr;
+Node* Scene::FindRoot(std::string_view name) { return SelectByName(Roots(), name); }
+
+std::string Scene::PathOf(const Node* node) {
+    if (!node) return {};
+    std::string path;
+    for (const Node* n = node; n; n = n->parent()) {
+        std::string step = Step(n->parent() ? n->parent()->children() : Roots(), n);
+        path = path.empty() ? step : step + "/" + path;
+    }
+    return path;
 }
 
 Node* Scene::FindByPath(std::string_view path) {

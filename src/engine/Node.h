@@ -225,8 +225,12 @@ class Scene {
 public:
     static const std::vector<std::unique_ptr<Node>>& Roots();
     static Node* FindRoot(std::string_view name);
-    // Path from a root: "Canvas/Panel/Button".
+    // Path from a root: "Canvas/Panel/Button". Each step takes the first live node of that name;
+    // "Name[k]" takes the k-th (from 0) when no node is literally named so. A name holding "/"
+    // cannot be reached by path.
     static Node* FindByPath(std::string_view path);
+    // The path FindByPath resolves back to `node`: names, with "[k]" on the k-th namesake.
+    static std::string PathOf(const Node* node);
 
     template <class T>
     static T* FindObjectOfType(bool includeInactive = false) {

@@ -6,6 +6,7 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/services/FileSystem.h"
 
 namespace Quorvel::Engine {
 
@@ -74,13 +75,13 @@ ParsedScript ParseScript(std::string_view text) {
         } else if (cmd == "key") {
             s.kind = K::Key;
             if (!(in >> s.text) || !NothingLeft(in)) return fail("key NAME"), out;
-        } else if (cmd == "screenshot") {
-            s.kind = K::Screenshot;
+        } else if (cmd == "screenshot" || cmd == "dump") {
+            s.kind = cmd == "dump" ? K::Dump : K::Screenshot;
             std::getline(in, s.text);
             auto b = s.text.find_first_not_of(" \t");
             s.text = b == std::string::npos ? "" : s.text.substr(b);
             while (!s.text.empty() && (s.text.back() == ' ' || s.text.back() == '\t')) s.text.pop_back();
-            if (s.text.empty()) return fail("screenshot FILE"), out;
+            if (s.text.empty()) return fail(cmd + " FILE"), out;
         } else if (cmd == "quit") {
             s.kind = K::Quit;
             if (!NothingLeft(in)) return fail("quit takes nothing"), out;
@@ -132,6 +133,16 @@ void ScriptRunner::Tick() {
                     }
                     LogInfo("[Script] screenshot " + s.text);
                     break;
+                case K::Dump: {
+                    std::string why;
+                    if (!FileSystem::WriteTextAtomic(s.text, app_.DumpNodeTree(), &why)) {
+                        error_ = "line " + std::to_string(s.line) + ": cannot write " + s.text + ": " + why;
+                        done_ = true;
+                        return;
+                    }
+                    LogInfo("[Script] dump " + s.text);
+                    break;
+                }
                 case K::Quit:
                     app_.Quit();
                     done_ = true;
@@ -143,7 +154,7 @@ void ScriptRunner::Tick() {
         started_ = false;
         ++next_;
         // Input steps end on the frame after their last event, so the app sees it before the next step.
-        if (s.kind != K::Wait && s.kind != K::Screenshot) return;
+        if (s.kind != K::Wait && s.kind != K::Screenshot && s.kind != K::Dump) return;
     }
 }
 

@@ -2,11 +2,15 @@
 // QA scripts: one step a line, run by the frame loop (headless or in a window).
 //   wait SECONDS            let the app run
 //   tap X Y                 tap at a design point (1080 units wide, origin top-left, y down)
-//   tap PATH                tap the centre of a node ("Canvas/Panel/OkButton")
+//   tap PATH                tap the centre of a node ("Canvas/Panel/OkButton"); each step of the
+//                           path takes the first node of that name, "Name[k]" the k-th namesake
+//                           (from 0); the paths of `dump` are in this form
 //   drag X1 Y1 X2 Y2 SECS   press, move in a straight line for SECS, release
 //   longpress X Y           press for one second
 //   key NAME                a key press ("Escape" is also the Android back key)
 //   screenshot FILE         PNG of the frame just drawn
+//   dump FILE               the live node tree as a JSON list (App::DumpNodeTree): path, name,
+//                           active, rect [x, y, w, h] in design units, text
 //   quit                    end the program
 // Blank lines and lines starting with '#' are skipped.
 #include <string>
@@ -18,7 +22,7 @@ namespace Quorvel::Engine {
 class App;
 
 struct ScriptStep {
-    enum class Kind { Wait, TapPoint, TapPath, Drag, LongPress, Key, Screenshot, Quit };
+    enum class Kind { Wait, TapPoint, TapPath, Drag, LongPress, Key, Screenshot, Dump, Quit };
     Kind kind = Kind::Wait;
     float v[5] = {0, 0, 0, 0, 0};
     std::string text;

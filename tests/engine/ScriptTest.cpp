@@ -1,9 +1,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
 #include "engine/Script.h"
@@ -95,5 +100,116 @@ TEST(ProgramCommandLine, HeadlessScriptWritesAScreenshotOfTheGivenSize) {
     std::ifstream log(dir / "bad.log");
     std::string text((std::istreambuf_iterator<char>(log)), {});
     EXPECT_NE(text.find("line 2: unknown step 'fly'"), std::string::npos) << text;
+    fs::remove_all(dir);
+}
+
+// The dump lists every root (a popup root too) depth first; each path taps back to its node, a
+// later namesake by "Name[k]", and the rectangles are the units `tap X Y` takes.
+TEST_F(EngineTest, ScriptDumpListsTheTreeAndEveryPathTaps) {
+    Node* c = MakeCanvas();
+    Node* list = Node::Create("List", c);
+    list->sizeDelta = {1080, 1920};
+    int clicks[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        Node* row = Node::Create("Row", list);  // three rows of one name
+        row->anchorMin = row->anchorMax = {0.5f, 1.f};
+        row->pivot = {0.5f, 1.f};
+        row->anchoredPosition = {0, -100.f - 300.f * i};
+        row->sizeDelta = {600, 200};
+        row->AddComponent<Shape>();
+        row->AddComponent<Button>()->onClick.AddListener([&clicks, i] { ++clicks[i]; });
+        Node* label = Node::Create("Label", row);
+        label->AddComponent<Text>()->SetText("row " + std::to_string(i));
+    }
+    Node* hidden = Node::Create("Hidden", c);
+    hidden->SetActive(false);
+    Node::Create("Inner", hidden);
+    // A second root of the same name above the first: a popup layer.
+    Node* pop = MakeCanvas();
+    pop->GetComponent<Canvas>()->sortingOrder = 10;
+    Node* ok = Node::Create("Ok", pop);
+    ok->anchoredPosition = {-300, 700};
+    ok->sizeDelta = {200, 100};
+    ok->AddComponent<Shape>();
+    int okClicks = 0;
+    ok->AddComponent<Button>()->onClick.AddListener([&] { ++okClicks; });
+
+    fs::create_directories(OutDir());
+    std::string file = OutDir() + "/dump/tree.json";
+    fs::remove_all(OutDir() + "/dump");
+    auto s = ParseScript("wait 0.05\ndump " + file + "\n");
+    ASSERT_TRUE(s.ok()) << s.error;
+    ASSERT_EQ(RunScriptHeadless(*app, s.steps), 0);
+    std::ifstream in(file);
+    auto dump = nlohmann::json::parse(in);
+    ASSERT_TRUE(dump.is_array());
+    std::map<std::string, nlohmann::json> byPath;
+    std::vector<std::string> order;
+    for (auto& e : dump) {
+        order.push_back(e["path"]);
+        byPath[e["path"]] = e;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "Canvas", "Canvas/List", "Canvas/List/Row", "Canvas/List/Row/Label", "Canvas/List/Row[1]",
+                         "Canvas/List/Row[1]/Label", "Canvas/List/Row[2]", "Canvas/List/Row[2]/Label",
+                         "Canvas/Hidden", "Canvas/Hidden/Inner", "Canvas[1]", "Canvas[1]/Ok"}));
+    EXPECT_EQ(byPath["Canvas/List/Row[2]/Label"]["text"], "row 2");
+    EXPECT_EQ(byPath["Canvas/List/Row[1]"]["name"], "Row");
+    EXPECT_FALSE(byPath["Canvas/List"].contains("text"));
+    EXPECT_TRUE(byPath["Canvas/List/Row"]["active"]);
+    EXPECT_FALSE(byPath["Canvas/Hidden/Inner"]["active"]);  // inactive through its parent
+    // Row 1: 600 x 200, centred, its top 400 units below the top of the screen.
+    EXPECT_EQ(byPath["Canvas/List/Row[1]"]["rect"], nlohmann::json::parse("[240, 400, 600, 200]"));
+    // Ok: centre 300 left and 700 up of the screen's centre.
+    EXPECT_EQ(byPath["Canvas[1]/Ok"]["rect"], nlohmann::json::parse("[140, 210, 200, 100]"));
+    for (auto& path : order) EXPECT_EQ(Scene::PathOf(Scene::FindByPath(path)), path) << path;
+
+    // Tapping by a listed path reaches that node, and the middle of its rect is the same spot.
+    auto taps = ParseScript("tap Canvas/List/Row[2]\ntap Canvas/List/Row\ntap Canvas[1]/Ok\ntap 340 500\n");
+    ASSERT_TRUE(taps.ok()) << taps.error;
+    EXPECT_EQ(RunScriptHeadless(*app, taps.steps), 0);
+    EXPECT_EQ(clicks[0], 1);
+    EXPECT_EQ(clicks[1], 1);  // 340 500: the middle of Row[1]'s rect
+    EXPECT_EQ(clicks[2], 1);
+    EXPECT_EQ(okClicks, 1);
+    // A namesake that is not there, or a malformed index, is no node.
+    for (const char* missing : {"Canvas/List/Row[3]", "Canvas/List/Row[x]", "Canvas/List/Row[]", "Canvas[2]/Ok"})
+        EXPECT_EQ(Scene::FindByPath(missing), nullptr) << missing;
+    EXPECT_EQ(ParseScript("dump\n").error, "line 1: dump FILE");
+}
+
+// What a desktop timer runs: the reminders due in the data directory are shown (no notification
+// service here: logged once) and moved on; the program exits 0 without a window.
+TEST(ProgramCommandLine, DueRemindersShowsWhatIsDueAndMarksItShown) {
+    std::string bin = std::string(QUORVEL_BUILD_DIR) + "/quorvel";
+    ASSERT_TRUE(fs::exists(bin));
+    fs::path dir = fs::temp_directory_path() / ("quorvel-due-test-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data/data/n");
+    const long long now = static_cast<long long>(std::time(nullptr));
+    std::ofstream(dir / "data/data/n/reminders.json")
+        << R"({"reminders":[{"title":"Due now","body":"Colour a little","due":)" << now - 90
+        << R"(,"daily":true},{"title":"Tomorrow","body":"later","due":)" << now + 86000
+        << R"(,"daily":true},{"title":"Old one-off","body":"x","due":)" << now - 5000 << R"(,"daily":false}]})";
+    auto run = [&](const std::string& out) {
+        std::string cmd = "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus " + bin + " --due-reminders --data-dir " +
+                          (dir / "data").string() + " > " + (dir / out).string() + " 2>&1";
+        int rc = std::system(cmd.c_str());
+        std::ifstream in(dir / out);
+        return std::make_pair(WEXITSTATUS(rc), std::string((std::istreambuf_iterator<char>(in)), {}));
+    };
+    auto [rc, text] = run("first.txt");
+    EXPECT_EQ(rc, 0) << text;
+    EXPECT_NE(text.find("Due now: Colour a little"), std::string::npos) << text;
+    EXPECT_NE(text.find("Old one-off: x"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Tomorrow"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 reminders shown"), std::string::npos) << text;
+    std::ifstream in(dir / "data/data/n/reminders.json");
+    auto schedule = nlohmann::json::parse(in);
+    ASSERT_EQ(schedule["reminders"].size(), 2u);  // the one-off is gone
+    for (auto& r : schedule["reminders"]) EXPECT_GT(r["due"].get<long long>(), now) << r.dump();
+    auto [rc2, text2] = run("second.txt");
+    EXPECT_EQ(rc2, 0);
+    EXPECT_NE(text2.find("0 reminders shown"), std::string::npos) << text2;
     fs::remove_all(dir);
 }
