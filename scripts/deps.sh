@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev
   libzip-dev zipmerge ziptool librsvg2-dev libnotify-dev
+  libavcodec-dev libavformat-dev libswscale-dev ffmpeg
   fonts-noto-core fonts-droid-fallback
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx-light zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates

@@ -14,9 +14,11 @@
 #include "engine/Script.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/SystemInfo.h"
+#include "engine/services/Services.h"
 #include "frame/GameModule.h"
 #include "frame/RuntimeDef.h"
 #include "paint/screen/PaintScene.h"
+#include "paint/screen/ReplayVideo.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ void PrintHelp() {
         "                      window, 1080x1920 headless)\n"
         "  --data-dir DIR      private data directory (default: the per-user directory)\n"
         "  --assets-dir DIR    shipped files (default: the assets folder beside the program)\n"
+        "  --export-video ID FILE  write the timelapse video of painted picture ID to FILE (MP4)\n"
+        "                      without a window, then exit\n"
         "  --script FILE       run a QA script, one step a line:\n"
         "                        wait SECONDS | tap X Y | tap PATH | drag X1 Y1 X2 Y2 SECONDS |\n"
         "                        longpress X Y | key NAME | screenshot FILE | dump FILE | quit\n"
@@ -63,6 +67,7 @@ struct Options {
     int width = 0, height = 0;
     bool dueReminders = false;
     std::string dataDir, assetsDir, script;
+    std::string videoLevel, videoFile;
     std::string level;  // empty: the gallery
 };
 
@@ -173,6 +178,13 @@ int main(int argc, char** argv) {
             opt.headless = true;
         } else if (std::strcmp(argv[i], "--due-reminders") == 0) {
             opt.dueReminders = true;
+        } else if (std::strcmp(argv[i], "--export-video") == 0) {
+            if (i + 2 >= argc) {
+                std::fprintf(stderr, "quorvel: --export-video needs a picture id and a file (see --help)\n");
+                return 2;
+            }
+            opt.videoLevel = argv[++i];
+            opt.videoFile = argv[++i];
         } else if (TakeValue(argc, argv, i, "--size", &v)) {
             if (!ParseSize(v, &opt.width, &opt.height)) {
                 std::fprintf(stderr, "quorvel: --size wants WIDTHxHEIGHT in pixels, e.g. 1080x1920 (got \"%s\")\n", v.c_str());
@@ -189,6 +201,22 @@ int main(int argc, char** argv) {
     }
 
     if (opt.dueReminders) return ShowDueReminders(opt.dataDir);
+    if (!opt.videoFile.empty()) {
+        // No window: the headless app only provides the data directory, the shipped files and fonts.
+        AppConfig cfg;
+        cfg.headless = true;
+        cfg.width = cfg.height = 64;
+        cfg.assetsDir = opt.assetsDir;
+        cfg.dataDir = opt.dataDir;
+        cfg.installServices = true;
+        App app(cfg);
+        if (!app.ok()) {
+            std::fprintf(stderr, "quorvel: cannot start: %s\n", app.error().c_str());
+            return 1;
+        }
+        return Quorvel::GamePlay::ExportVideoCommand(Services::Get().System().DataDirectory(), app.assetsDir(),
+                                                     opt.videoLevel, opt.videoFile);
+    }
 
     ParsedScript script;
     if (!opt.script.empty()) {
@@ -237,6 +265,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Quorvel::LaunchCtrl::OpenLevel() = opt.level;
+    Quorvel::GamePlay::InstallVideoMaker();
     RegisterScenes(app);
     app.LoadScene(0);
     if (opt.headless) {

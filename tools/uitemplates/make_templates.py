@@ -168,11 +168,11 @@ def paint_ui():
                  [{"type": "Image", "raycastTarget": False},
                   {"type": "UIFrameAnimation", "FPS": 30, "Loop": False, "AutoPlay": False}], active=False)
 
-    action = lambda name, x, ic, key: node(name + "Col", rect((0.5, 1), pivot=(0.5, 1), pos=(x, 0), size=(200, 196)),
+    action = lambda name, x, ic, key: node(name + "Col", rect((0.5, 1), pivot=(0.5, 1), pos=(x, 0), size=(180, 196)),
                                           None, [
         round_button(name, rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(128, 128)), ic, ACCENT, ACCENT_SOFT,
                      icon_size=62, shadow=False),
-        node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(200, 48)), text(size=30, color=INK2, key=key)),
+        node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(180, 48)), text(size=30, color=INK2, key=key)),
     ])
     ending = node("EndingPanel", full(), None, [
         node("EndingCard", rect((0, 0), (1, 0), (0.5, 0), (0, -48), (0, 700)),
@@ -182,9 +182,10 @@ def paint_ui():
             node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -144), size=(900, 48)),
                  text(size=32, color=INK2, key="COMPLETE_DESC")),
             node("Actions", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -228), size=(720, 196)), None, [
-                action("PlayBtn", -240, "replay", "REPLAY"),
-                action("ShareBtn", 0, "share", "SHARE"),
-                action("SaveBtn", 240, "save", "SAVE"),
+                action("PlayBtn", -270, "replay", "REPLAY"),
+                action("VideoBtn", -90, "video", "VIDEO"),
+                action("ShareBtn", 90, "share", "SHARE"),
+                action("SaveBtn", 270, "save", "SAVE"),
             ]),
             pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 104), size=(720, 112)), "CONTINUE"),
         ]),
@@ -246,6 +247,7 @@ def paint_ui():
         "shareBtn": "EndingPanel/EndingCard/Actions/ShareBtnCol/ShareBtn",
         "saveBtn": "EndingPanel/EndingCard/Actions/SaveBtnCol/SaveBtn",
         "playBtn": "EndingPanel/EndingCard/Actions/PlayBtnCol/PlayBtn",
+        "videoBtn": "EndingPanel/EndingCard/Actions/VideoBtnCol/VideoBtn",
         "continueBtn": "EndingPanel/EndingCard/ContinueBtn",
         "loadingMask": "LoadingMask", "quitConfirmPanel": "QuitConfirmPanel", "quitCard": "QuitConfirmPanel/QuitCard",
         "dislikeBtn": "QuitConfirmPanel/QuitCard/DislikeBtn",
@@ -348,6 +350,32 @@ def linked_body(y, width, height):
                 comps + [{"type": "UILinkOpener", "text": "Card/Desc"}])
 
 
+def video_export():
+    # Title, text and which buttons show are set by UIVideoExport for each state.
+    return popup("VideoExport", {
+        "type": "UIVideoExport", "titleText": "Card/Title", "descText": "Card/Desc",
+        "progressRect": "Card/ProgressRect", "progressBar": "Card/ProgressRect/ProgressBar",
+        "percentText": "Card/Percent", "cancelBtn": "Card/CancelBtn", "shareBtn": "Card/ShareBtn",
+        "doneBtn": "Card/DoneBtn"},
+        card("Card", (900, 700), [
+            badge("video", -56),
+            node("Title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -204), size=(800, 64)), text(size=46, bold=True)),
+            node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -276), size=(780, 96)), text(size=32, color=INK2)),
+            node("ProgressRect", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -400), size=(640, 20)),
+                 [shape(TRACK, ROUNDED, -1, raycast=False)],
+                 [node("ProgressBar", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (0, 0)),
+                       [shape(ACCENT, ROUNDED, -1, raycast=False)], active=False)]),
+            node("Percent", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -432), size=(640, 48)),
+                 text("0%", 30, INK2, True, wrap=False)),
+            pill_button("CancelBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 64), size=(640, 112)), "CANCEL",
+                        ACCENT_SOFT, ACCENT),
+            dict(pill_button("ShareBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(-170, 64), size=(300, 112)), "SHARE"),
+                 active=False),
+            dict(pill_button("DoneBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(170, 64), size=(300, 112)), "CLOSE",
+                             ACCENT_SOFT, ACCENT), active=False),
+        ]))
+
+
 def gdpr_warning():
     return node("GDPRWarning", full(), [backdrop(), {"type": "UIGDPRDialog", "okBtn": "Card/OkBtn",
                                                      "descText": "Card/Desc"}], [
@@ -361,26 +389,27 @@ def gdpr_warning():
 
 
 def notify_with_texture():
-    def small(name, x, ic, key, y=0):
-        return node(name + "Col", rect((0.5, 0), pivot=(0.5, 0), pos=(x, y), size=(180, 170)), None, [
+    def small(name, x, ic, key, y=0, w=180):
+        return node(name + "Col", rect((0.5, 0), pivot=(0.5, 0), pos=(x, y), size=(w, 170)), None, [
             round_button(name, rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(112, 112)), ic, ACCENT, ACCENT_SOFT,
                          icon_size=56, shadow=False),
-            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(180, 44)), text(size=28, color=INK2, key=key)),
+            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(w, 44)), text(size=28, color=INK2, key=key)),
         ])
     progress_panel = node("InProcessPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(760, 320)), None, [
         small("RepaintBtn", -110, "replay", "BTN_REPAINT", 152),
         small("DeleteBtn", 110, "trash", "BTN_DELETE", 152),
         pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(640, 112)), "CONTINUE"),
     ])
-    finish_panel = node("FinishPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(760, 320)), None, [
-        small("ShareBtn", -270, "share", "SHARE", 80),
-        node("SaveBtnCol", rect((0.5, 0), pivot=(0.5, 0), pos=(-90, 80), size=(180, 170)), None, [
+    finish_panel = node("FinishPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(800, 320)), None, [
+        small("ShareBtn", -320, "share", "SHARE", 80, 160),
+        node("SaveBtnCol", rect((0.5, 0), pivot=(0.5, 0), pos=(-160, 80), size=(160, 170)), None, [
             round_button("SaveBtn", rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(112, 112)), "save", ACCENT,
                          ACCENT_SOFT, icon_size=56, shadow=False),
-            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(180, 44)), text(size=28, color=INK2)),
+            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(160, 44)), text(size=28, color=INK2)),
         ]),
-        small("RepaintBtn", 90, "replay", "BTN_REPAINT", 80),
-        small("DeleteBtn", 270, "trash", "BTN_DELETE", 80),
+        small("VideoBtn", 0, "video", "VIDEO", 80, 160),
+        small("RepaintBtn", 160, "replay", "BTN_REPAINT", 80, 160),
+        small("DeleteBtn", 320, "trash", "BTN_DELETE", 80, 160),
     ], active=False)
     return popup("NotifyWithTexture", {
         "type": "UINotifyWithTexture", "closeBtn": "Card/CloseBtn", "previewImage": "Card/Frame/Preview",
@@ -389,7 +418,8 @@ def notify_with_texture():
         "saveImage": "Card/FinishPanel/SaveBtnCol/SaveBtn/Icon", "saveText": "Card/FinishPanel/SaveBtnCol/Label",
         "continueBtns": ["Card/InProcessPanel/ContinueBtn"],
         "repaintBtns": ["Card/InProcessPanel/RepaintBtnCol/RepaintBtn", "Card/FinishPanel/RepaintBtnCol/RepaintBtn"],
-        "deleteBtns": ["Card/InProcessPanel/DeleteBtnCol/DeleteBtn", "Card/FinishPanel/DeleteBtnCol/DeleteBtn"]},
+        "deleteBtns": ["Card/InProcessPanel/DeleteBtnCol/DeleteBtn", "Card/FinishPanel/DeleteBtnCol/DeleteBtn"],
+        "videoBtn": "Card/FinishPanel/VideoBtnCol/VideoBtn"},
         card("Card", (900, 1240), [
             close_button(),
             node("Frame", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -120), size=(740, 740)),
@@ -572,6 +602,7 @@ if __name__ == "__main__":
     write("DialogWarning", dialog_warning())
     write("FirstLevelNotify", first_level_notify())
     write("GDPRWarning", gdpr_warning())
+    write("VideoExport", video_export())
     write("NotifyWithTexture", notify_with_texture())
     write("WinFx", winfx())
     write("SideFloatNotify", side_float_notify())

@@ -23,6 +23,7 @@
 #include "paint/screen/PaintDrawLayer.h"
 #include "paint/screen/PaintEffectCtrl.h"
 #include "paint/screen/PaintFlowCtrl.h"
+#include "paint/screen/ReplayVideo.h"
 #include "paint/screen/TouchSearch.h"
 #include "paint/screen/ui/PaintUICtrl.h"
 #include "paint/screen/ui/SketchCellControl.h"
@@ -1023,10 +1024,10 @@ Coroutine PaintCtrl::ReplayAnimationCoroutine() {
     // Zones are drawn on a schedule of `interval` each, several in a frame when the interval is
     // shorter than a frame, so the replay keeps its length at any frame rate.
     const double start = Time::time();
+    const ReplayPlan plan{order.size(), std::max(1e-6f, interval)};
     std::size_t next = 0;
     while (next < order.size()) {
-        double elapsed = Time::time() - start;
-        std::size_t due = std::min(order.size(), std::size_t(elapsed / std::max(1e-6f, interval)) + 1);
+        const std::size_t due = plan.DueAt(Time::time() - start);
         while (next < due) paintEngine->DrawZone(order[next++], kMaskFilled);
         UploadDrawBuffer();
         lastReplayDrawn_ = next;

@@ -34,22 +34,52 @@ std::uint32_t PaintDrawLayer::Shade(std::uint8_t a, std::uint8_t r, std::uint8_t
            px[3];
 }
 
-void PaintDrawLayer::ComputeRows(const std::vector<std::uint8_t>& src, int x0, int x1, int y0, int y1) {
-    auto& dst = texture_->rawData();
-    const std::size_t rowBytes = std::size_t(x1 - x0 + 1) * 4;
+void PaintDrawLayer::ShadeRow(const std::uint8_t* s, std::uint8_t* d, int x0, int x1, int y) const {
+    // Masks 255 and 0 show the buffer's own bytes; only highlighted pixels differ.
+    std::memcpy(d, s, std::size_t(x1 - x0 + 1) * 4);
+    for (int x = x0; x <= x1; ++x, s += 4, d += 4) {
+        if (s[0] != kMaskHighlighted) continue;
+        int lum = (s[1] * 77 + s[2] * 150 + s[3] * 29) >> 8;
+        int stripe = ((x + y) & StripeWidth) ? 1 : 0;
+        std::memcpy(d, highlight_[std::size_t(stripe)][std::size_t(lum)].data(), 4);
+    }
+}
+
+void PaintDrawLayer::ShadeRows(const std::uint8_t* src, std::uint8_t* dst, int width, int x0, int x1, int y0,
+                               int y1) const {
     for (int y = y0; y <= y1; ++y) {
-        const std::size_t off = (std::size_t(y) * width_ + x0) * 4;
-        const std::uint8_t* s = src.data() + off;
-        std::uint8_t* d = dst.data() + off;
-        // Masks 255 and 0 show the buffer's own bytes; only highlighted pixels differ.
-        std::memcpy(d, s, rowBytes);
-        for (int x = x0; x <= x1; ++x, s += 4, d += 4) {
-            if (s[0] != kMaskHighlighted) continue;
-            int lum = (s[1] * 77 + s[2] * 150 + s[3] * 29) >> 8;
-            int stripe = ((x + y) & StripeWidth) ? 1 : 0;
-            std::memcpy(d, highlight_[std::size_t(stripe)][std::size_t(lum)].data(), 4);
+        const std::size_t off = (std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 4;
+        ShadeRow(src + off, dst + off, x0, x1, y);
+    }
+}
+
+void PaintDrawLayer::ComposeRows(const std::uint8_t* drawBuffer, const std::uint8_t* colour, int width,
+                                 std::uint8_t* out, std::size_t outStride, int x0, int x1, int y0,
+                                 int y1) const {
+    std::vector<std::uint8_t> row(std::size_t(x1 - x0 + 1) * 4);
+    for (int y = y0; y <= y1; ++y) {
+        // One row of the layer at a time, shaded exactly as the texture is.
+        const std::size_t off = (std::size_t(y) * std::size_t(width) + std::size_t(x0)) * 4;
+        ShadeRow(drawBuffer + off, row.data(), x0, x1, y);
+        const std::uint8_t* l = row.data();
+        const std::uint8_t* c = colour + off;
+        std::uint8_t* o = out + std::size_t(y) * outStride + std::size_t(x0) * 4;
+        for (int x = x0; x <= x1; ++x, l += 4, c += 4, o += 4) {
+            const unsigned a = l[0];
+            o[0] = 255;
+            if (a == 255) {
+                o[1] = l[1], o[2] = l[2], o[3] = l[3];
+            } else if (a == 0) {
+                o[1] = c[1], o[2] = c[2], o[3] = c[3];
+            } else {
+                for (int k = 1; k < 4; ++k) o[k] = std::uint8_t((l[k] * a + c[k] * (255 - a) + 127) / 255);
+            }
         }
     }
+}
+
+void PaintDrawLayer::ComputeRows(const std::vector<std::uint8_t>& src, int x0, int x1, int y0, int y1) {
+    ShadeRows(src.data(), texture_->rawData().data(), width_, x0, x1, y0, y1);
 }
 
 bool PaintDrawLayer::Build(const std::vector<std::uint8_t>& drawBuffer, int w, int h) {

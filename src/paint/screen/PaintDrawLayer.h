@@ -36,7 +36,19 @@ public:
     std::uint32_t Shade(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b, int x,
                         int y) const;
 
+    // The layer's pixels of columns x0..x1, rows y0..y1 (inclusive) of a `width`-wide buffer, into
+    // `dst` laid out like the buffer. The texture is filled by this.
+    void ShadeRows(const std::uint8_t* src, std::uint8_t* dst, int width, int x0, int x1, int y0,
+                   int y1) const;
+    // What the screen shows there without a texture: the layer blended over the colour picture
+    // (same size and layout as the buffer) as the renderer blends it (source over, by the layer's
+    // alpha), opaque. Pixel (x, y) goes to out + y * outStride + x * 4. The video is drawn by this.
+    void ComposeRows(const std::uint8_t* drawBuffer, const std::uint8_t* colour, int width,
+                     std::uint8_t* out, std::size_t outStride, int x0, int x1, int y0, int y1) const;
+
 private:
+    // s and d point at pixel x0 of row y.
+    void ShadeRow(const std::uint8_t* s, std::uint8_t* d, int x0, int x1, int y) const;
     void ComputeRows(const std::vector<std::uint8_t>& src, int x0, int x1, int y0, int y1);
     Engine::TexturePtr texture_;
     int width_ = 0, height_ = 0;

@@ -23,8 +23,8 @@ std::string HomeDir() {
     return h ? h : "";
 }
 
-// XDG_PICTURES_DIR="$HOME/Pictures" from user-dirs.dirs.
-std::string FromUserDirs() {
+// XDG_PICTURES_DIR="$HOME/Pictures" (or another key) from user-dirs.dirs.
+std::string FromUserDirs(const std::string& name = "XDG_PICTURES_DIR") {
     std::string config;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) config = x;
     else if (!HomeDir().empty()) config = HomeDir() + "/.config";
@@ -32,7 +32,7 @@ std::string FromUserDirs() {
     std::ifstream in(config + "/user-dirs.dirs");
     std::string line;
     while (std::getline(in, line)) {
-        const std::string key = "XDG_PICTURES_DIR=";
+        const std::string key = name + "=";
         if (line.rfind(key, 0) != 0) continue;
         std::string v = line.substr(key.size());
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
@@ -65,6 +65,25 @@ std::string DesktopPhotoAlbum::FindPicturesDir() {
     if (!d.empty()) return d;
     if (!HomeDir().empty()) return HomeDir() + "/Pictures";
     return {};
+}
+
+std::string FindVideosDir() {
+    if (const char* x = std::getenv("XDG_VIDEOS_DIR"); x && *x == '/') return x;
+    std::string d = FromUserDirs("XDG_VIDEOS_DIR");
+    if (!d.empty()) return d;
+    if (!HomeDir().empty()) return HomeDir() + "/Videos";
+    return {};
+}
+
+std::string VideoAlbumDir(const std::string& album, const std::string& videosDir) {
+    std::string root = videosDir.empty() ? FindVideosDir() : videosDir;
+    if (root.empty() || !SafeName(album)) return {};
+    std::string dir = root + "/" + album;
+    if (!Engine::FileSystem::EnsureDirectory(dir)) {
+        Engine::LogError("[PhotoAlbum] cannot create " + dir);
+        return {};
+    }
+    return dir;
 }
 
 std::string DesktopPhotoAlbum::PicturesDir() const { return picturesDir_.empty() ? FindPicturesDir() : picturesDir_; }

@@ -28,6 +28,8 @@ public:
     // Offers the image file to other applications, with no text and no subject. False when nothing
     // could be opened.
     virtual bool ShareImage(const std::string& imagePath) = 0;
+    // The same for a video file. False where the platform cannot share videos.
+    virtual bool ShareVideo(const std::string&) { return false; }
 };
 
 // The desktop album: <Pictures>/<album>/<fileName>, where Pictures is XDG_PICTURES_DIR (from the
@@ -50,6 +52,7 @@ private:
 class DesktopShareSheet : public IShareSheet {
 public:
     bool ShareImage(const std::string& imagePath) override;
+    bool ShareVideo(const std::string& videoPath) override { return ShareImage(videoPath); }
     // The file:// URL of an absolute path, percent-encoded.
     static std::string FileUrl(const std::string& absolutePath);
 };
@@ -57,6 +60,13 @@ public:
 // Makes the shareable picture of a level (from its package) and offers it through `sheet`; does
 // nothing when the picture cannot be made. Await it from the button's routine.
 Engine::Coroutine ShareLevelPicture(std::string level, std::shared_ptr<IShareSheet> sheet);
+
+// The user's Videos folder: XDG_VIDEOS_DIR (from the environment or ~/.config/user-dirs.dirs),
+// else ~/Videos; empty without a home.
+std::string FindVideosDir();
+// <Videos>/<album> (`videosDir` overrides the lookup), created when missing; empty when it cannot
+// be made or `album` is no plain name.
+std::string VideoAlbumDir(const std::string& album, const std::string& videosDir = {});
 
 // The application's name, used for the album.
 inline constexpr const char* AlbumName = "Quorvel";

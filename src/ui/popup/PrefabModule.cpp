@@ -140,6 +140,15 @@ UI::UINotifyWithTexture* PrefabModule::PopNotifyWithTexture(Node* parent, const 
     return w;
 }
 
+UI::UIVideoExport* PrefabModule::PopVideoExport(Node* parent, const std::string& level) {
+    Node* n = Spawn("VideoExport", parent, Place::Last, true);
+    auto* w = n ? n->GetComponent<UI::UIVideoExport>() : nullptr;
+    if (!w) return nullptr;
+    w->SetData(level);
+    w->Show();
+    return w;
+}
+
 UI::FirstLevelNotify* PrefabModule::PopFirstLevelNotify(Node* parent) {
     Node* n = Spawn("FirstLevelNotify", parent, Place::Last, true);
     auto* w = n ? n->GetComponent<UI::FirstLevelNotify>() : nullptr;

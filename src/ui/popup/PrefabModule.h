@@ -11,6 +11,7 @@
 #include "engine/Texture.h"
 #include "frame/Singleton.h"
 #include "ui/popup/UINotices.h"
+#include "ui/popup/UIVideoExport.h"
 
 namespace Quorvel::Module {
 
@@ -41,6 +42,8 @@ public:
     UI::UINotifyWithTexture* PopNotifyWithTexture(Engine::Node* parentTrans, const std::string& level,
                                                   UI::NotifyType notifyType);
     UI::FirstLevelNotify* PopFirstLevelNotify(Engine::Node* parentTrans);
+    // The timelapse video window, already making the video of `level`.
+    UI::UIVideoExport* PopVideoExport(Engine::Node* parentTrans, const std::string& level);
     Engine::Node* PopWinfx(Engine::Node* parentTrans);
     UI::UIPopupWindow* PopOptionWindow(Engine::Node* parentTrans);
     UI::UIPopupWindow* PopRateDialog(Engine::Node* parentTrans);

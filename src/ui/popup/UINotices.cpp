@@ -289,8 +289,18 @@ void UINotifyWithTexture::Start() {
     for (auto* b : deleteBtns) bind(b, [this] { OnDeleteBtn(); });
     bind(shareBtn, [this] { OnShareBtn(); });
     bind(saveBtn, [this] { OnSaveBtn(); });
+    bind(videoBtn, [this] { OnVideoBtn(); });
     if (saveText) saveText->SetText(StringExtension::ToLocale("SAVE"));
     LoadPreview();
+}
+
+void UINotifyWithTexture::OnVideoBtn() {
+    auto* prefab = Module::PrefabModule::Instance();
+    UIVideoExport* w = prefab ? prefab->PopVideoExport(node()->parent(), level) : nullptr;
+    // The share sheet takes the player away: the return is no coming back.
+    if (w) w->beforeShare = [] {
+        if (auto* pm = Module::PlayerModule::Instance()) pm->triggerPause = false;
+    };
 }
 
 void UINotifyWithTexture::OnDestroy() {
@@ -318,6 +328,7 @@ void UINotifyWithTexture::Fields(Engine::FieldMap& f) {
     f.RefList("continueBtns", continueBtns);
     f.RefList("repaintBtns", repaintBtns);
     f.RefList("deleteBtns", deleteBtns);
+    f.Ref("videoBtn", videoBtn);
 }
 
 }  // namespace Quorvel::UI

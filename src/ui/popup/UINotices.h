@@ -99,6 +99,7 @@ public:
     Engine::Button* saveBtn = nullptr;
     Engine::Graphic* saveImage = nullptr;
     Engine::Text* saveText = nullptr;
+    Engine::Button* videoBtn = nullptr;  // the timelapse video of a finished picture
     std::string level;
     NotifyType notifyType = NotifyType::Progress;
     Module::ImageLoadTaskPtr imageLoadTask;
@@ -122,6 +123,8 @@ public:
     void DoDelete();
     void OnShareBtn();
     void OnSaveBtn();
+    // Opens the video window over the notice for this picture's timelapse.
+    void OnVideoBtn();
     void BeforeHide() override;
     bool IsSaving() const;
     bool IsSharing() const;

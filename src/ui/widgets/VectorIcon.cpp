@@ -180,6 +180,10 @@ std::map<std::string, std::vector<IconPrim>> BuildIcons() {
                   Circle({6.5f, 12}, 2.8f), Circle({17.5f, 18.5f}, 2.8f)};
     m["save"] = {Stroke({{12, 3.8f}, {12, 14.6f}}, 2.4f), Stroke({{7.4f, 10.2f}, {12, 14.8f}, {16.6f, 10.2f}}, 2.4f),
                  Stroke({{4.4f, 15.2f}, {4.4f, 19.6f}, {19.6f, 19.6f}, {19.6f, 15.2f}}, 2.4f)};
+    // A film camera: the body with a play mark, the lens opening to the right.
+    m["video"] = {Stroke({{2.8f, 6.8f}, {15.2f, 6.8f}, {15.2f, 17.2f}, {2.8f, 17.2f}}, 2.2f, true),
+                  Fill({{7.3f, 9.4f}, {11.6f, 12}, {7.3f, 14.6f}}),
+                  Fill({{16.4f, 10.6f}, {21.6f, 7.4f}, {21.6f, 16.6f}, {16.4f, 13.4f}})};
     m["options"] = Gear();
     m["heart"] = Heart(true, false);
     m["heart_outline"] = Heart(false, false);

@@ -15,6 +15,8 @@
 #include "ui/layout/RectExtension.h"
 #include "ui/locale/StringExtension.h"
 #include "ui/platform/PhotoAlbum.h"
+#include "ui/popup/PrefabModule.h"
+#include "ui/popup/UIVideoExport.h"
 #include "ui/widgets/UIFrameAnimation.h"
 #include "ui/widgets/UIWidgets.h"
 
@@ -145,6 +147,7 @@ void PaintUICtrl::BindButtons() {
     bind(continueBtn, [this] { OnContinueBtn(); });
     bind(playBtn, [this] { OnPlayBtn(); });
     bind(shareBtn, [this] { OnShareBtn(); });
+    bind(videoBtn, [this] { OnVideoBtn(); });
     bind(saveBtn, [this] { OnSaveBtn(); });
 }
 
@@ -370,6 +373,15 @@ Engine::Coroutine PaintUICtrl::ShareCoroutine() {
     if (shareBtn) shareBtn->interactable = true;
 }
 
+void PaintUICtrl::OnVideoBtn() {
+    auto* prefab = Module::PrefabModule::Instance();
+    UI::UIVideoExport* w = prefab ? prefab->PopVideoExport(popCanvas, level) : nullptr;
+    // The system opener of a share takes the player away: no pause panel on the way back.
+    if (w) w->beforeShare = [] {
+        if (auto* pm = Module::PlayerModule::Instance()) pm->triggerPause = false;
+    };
+}
+
 void PaintUICtrl::OnSaveBtn() {
     if (!saveBtn || !saveBtn->interactable || !photoAlbum) return;
     switch (photoAlbum->GetWritePermission()) {
@@ -439,6 +451,7 @@ void PaintUICtrl::Fields(Engine::FieldMap& f) {
     f.Ref("resumeBtn", resumeBtn);
     f.Ref("continueBtn", continueBtn);
     f.Ref("playBtn", playBtn);
+    f.Ref("videoBtn", videoBtn);
     f.Ref("quitCard", quitCard);
     f.Ref("pauseCard", pauseCard);
     f.Ref("endingCard", endingCard);

@@ -77,6 +77,7 @@ public:
     Engine::Button* resumeBtn = nullptr;
     Engine::Button* continueBtn = nullptr;
     Engine::Button* playBtn = nullptr;
+    Engine::Button* videoBtn = nullptr;  // ending panel: the timelapse video
     Engine::Node* quitCard = nullptr;     // the panels' cards (entrance animation)
     Engine::Node* pauseCard = nullptr;
     Engine::Node* endingCard = nullptr;
@@ -122,6 +123,8 @@ public:
     void OnContinueBtn();
     void OnPlayBtn();
     void OnShareBtn();
+    // Opens the video window, which makes the picture's timelapse video and saves it.
+    void OnVideoBtn();
     void OnSaveBtn();
 
     // Placement of the bottom controls.
