@@ -2,7 +2,6 @@
 
 #include "engine/Log.h"
 #include "engine/Template.h"
-#include "frame/MessageModule.h"
 #include "ui/locale/StringExtension.h"
 #include "ui/platform/PhotoAlbum.h"
 
