@@ -17,7 +17,6 @@
 #include "engine/Font.h"
 #include "engine/services/Services.h"
 #include "engine/Log.h"
-#include "engine/Texture.h"
 #include "engine/services/FileSystem.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintEngine.h"
@@ -159,10 +158,12 @@ int ReplayVideoOptions::TotalFrames() const {
 }
 
 namespace {
-// A square canvas of A, R, G, B pixels, bottom row first, with the picture centred on it.
+// A square canvas of A, R, G, B pixels, bottom row first.
 struct Canvas {
     int side = 0;
     std::vector<std::uint8_t> px;
+    Canvas() = default;
+    Canvas(int s, Engine::Color c) : side(s), px(std::size_t(s) * s * 4) { Fill(c); }
     std::size_t Stride() const { return std::size_t(side) * 4; }
     std::uint8_t* At(int x, int y) { return px.data() + std::size_t(y) * Stride() + std::size_t(x) * 4; }
     void Fill(Engine::Color c) {
@@ -174,7 +175,64 @@ struct Canvas {
     }
 };
 
-// `src` (A, R, G, B) over the canvas at (x0, y0), bottom-first rows both, by its alpha.
+// The taps of a tent filter from `src` samples to `dst` (as wide as a source pixel when
+// enlarging, as wide as an output pixel when reducing, so thin lines neither alias nor vanish).
+// Weights in 1/16384, summing to 16384 per output sample.
+struct Taps {
+    std::vector<int> lo, hi;                // source range of output sample o
+    std::vector<std::vector<int>> weight;   // weight[o][i - lo[o]]
+    Taps(int src, int dst) : lo(std::size_t(dst)), hi(std::size_t(dst)), weight(std::size_t(dst)) {
+        const double scale = double(src) / dst, support = std::max(1.0, scale);
+        for (int o = 0; o < dst; ++o) {
+            const double c = (o + 0.5) * scale - 0.5;
+            int l = std::max(0, int(std::ceil(c - support + 1e-9))), h = std::min(src - 1, int(std::floor(c + support - 1e-9)));
+            if (h < l) l = h = std::clamp(int(std::lround(c)), 0, src - 1);
+            std::vector<double> w;
+            double sum = 0;
+            for (int i = l; i <= h; ++i) sum += w.emplace_back(std::max(1e-6, 1 - std::abs(i - c) / support));
+            auto& out = weight[std::size_t(o)];
+            int total = 0;
+            for (double v : w) total += out.emplace_back(int(std::lround(v / sum * 16384)));
+            *std::max_element(out.begin(), out.end()) += 16384 - total;
+            lo[std::size_t(o)] = l, hi[std::size_t(o)] = h;
+        }
+    }
+    // The output samples that read source samples s0..s1: [first, last], empty when first > last.
+    std::pair<int, int> Touched(int s0, int s1) const {
+        int first = int(std::lower_bound(hi.begin(), hi.end(), s0) - hi.begin());
+        int last = int(std::upper_bound(lo.begin(), lo.end(), s1) - lo.begin()) - 1;
+        return {first, last};
+    }
+};
+
+// Output pixels x0..x1, y0..y1 of `dst` from the whole of `src` (A, R, G, B; both in the same row
+// order), opaque.
+void Resample(const std::uint8_t* src, std::size_t srcStride, std::uint8_t* dst, std::size_t dstStride,
+              const Taps& tx, const Taps& ty, int x0, int x1, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+        const auto& wy = ty.weight[std::size_t(y)];
+        const int ly = ty.lo[std::size_t(y)];
+        std::uint8_t* o = dst + std::size_t(y) * dstStride + std::size_t(x0) * 4;
+        for (int x = x0; x <= x1; ++x, o += 4) {
+            const auto& wx = tx.weight[std::size_t(x)];
+            const int lx = tx.lo[std::size_t(x)];
+            std::int64_t acc[3] = {0, 0, 0};
+            for (std::size_t j = 0; j < wy.size(); ++j) {
+                const std::uint8_t* row = src + std::size_t(ly + int(j)) * srcStride + std::size_t(lx) * 4;
+                std::int64_t r = 0, g = 0, b = 0;
+                for (std::size_t i = 0; i < wx.size(); ++i, row += 4) {
+                    r += row[1] * wx[i], g += row[2] * wx[i], b += row[3] * wx[i];
+                }
+                acc[0] += r * wy[j], acc[1] += g * wy[j], acc[2] += b * wy[j];
+            }
+            o[0] = 255;
+            for (int k = 0; k < 3; ++k) o[k + 1] = std::uint8_t(std::clamp<std::int64_t>((acc[k] + (1 << 27)) >> 28, 0, 255));
+        }
+    }
+}
+
+// `src` (A, R, G, B) over the canvas at (x0, y0), bottom-first rows both, by its alpha; with a
+// tint, only the alpha of `src` counts.
 void Blit(Canvas& dst, const std::uint8_t* src, int w, int h, int x0, int y0, const std::uint8_t* tint) {
     for (int y = 0; y < h; ++y) {
         int cy = y0 + y;
@@ -193,36 +251,25 @@ void Blit(Canvas& dst, const std::uint8_t* src, int w, int h, int x0, int y0, co
     }
 }
 
-// The closing card: the finished picture smaller, the game's name below it.
-void DrawTitleCard(Canvas& card, const ReplaySource& src, const ReplayVideoOptions& o) {
-    card.Fill(o.background);
+// The closing card, at the video's size: the finished picture smaller, the game's name below it.
+Canvas TitleCard(const ReplaySource& src, const ReplayVideoOptions& o) {
+    Canvas card(o.video.height, o.background);
     const int w = src.colour.width, h = src.colour.height;
     const float scale = 0.62f * float(card.side) / float(std::max(w, h));
     const int pw = std::max(1, int(std::lround(w * scale))), ph = std::max(1, int(std::lround(h * scale)));
-    auto colour = Engine::Texture::FromImage(src.colour);
-    auto small = colour ? colour->Resized(pw, ph) : nullptr;
-    const float unit = float(card.side) / float(o.video.height);  // canvas pixels per video pixel
     // Rows count from the bottom: the picture sits above the centre, the name under it.
-    const int picY = int(card.side * 0.56f - ph / 2.f);
-    if (small) Blit(card, small->rawData().data(), pw, ph, (card.side - pw) / 2, picY, nullptr);
-    if (o.title.Empty()) return;
-    const Image* title = &o.title;
-    Image scaled;
-    if (std::abs(unit - 1.f) > 0.01f) {
-        auto t = Engine::Texture::FromImage(o.title);
-        auto r = t ? t->Resized(std::max(1, int(o.title.width * unit)), std::max(1, int(o.title.height * unit))) : nullptr;
-        if (r) {
-            scaled.width = r->width(), scaled.height = r->height();
-            scaled.layout = PixelLayout::ARGB, scaled.bottomRowFirst = true;
-            scaled.pixels = r->rawData();
-            title = &scaled;
-        }
+    const int px = (card.side - pw) / 2, py = int(card.side * 0.56f - ph / 2.f);
+    std::vector<std::uint8_t> small(std::size_t(pw) * ph * 4);
+    Resample(src.colour.pixels.data(), src.colour.Stride(), small.data(), std::size_t(pw) * 4, Taps(w, pw),
+             Taps(h, ph), 0, pw - 1, 0, ph - 1);
+    Blit(card, small.data(), pw, ph, px, py, nullptr);
+    if (!o.title.Empty()) {
+        const std::uint8_t tint[4] = {255, Engine::Color::To8(o.titleColor.r), Engine::Color::To8(o.titleColor.g),
+                                      Engine::Color::To8(o.titleColor.b)};
+        Blit(card, o.title.pixels.data(), o.title.width, o.title.height, (card.side - o.title.width) / 2,
+             py - 48 - o.title.height, tint);
     }
-    const std::uint8_t tint[4] = {255, Engine::Color::To8(o.titleColor.r), Engine::Color::To8(o.titleColor.g),
-                                  Engine::Color::To8(o.titleColor.b)};
-    const int gap = int(48 * unit);
-    Blit(card, title->pixels.data(), title->width, title->height, (card.side - title->width) / 2,
-         picY - gap - title->height, tint);
+    return card;
 }
 }  // namespace
 
@@ -230,6 +277,7 @@ bool RenderReplayVideo(const ReplaySource& src, const ReplayVideoOptions& o, con
                        const VideoProgress& progress, std::string* error) {
     const int w = src.zone.width, h = src.zone.height;
     if (w <= 0 || h <= 0 || !src.mark) return Fail(error, "nothing to render");
+    if (o.video.width != o.video.height) return Fail(error, "the video is square");
 
     // The paint engine and the draw layer of the screen, fed the same bytes.
     PaintEngine engine;
@@ -239,11 +287,13 @@ bool RenderReplayVideo(const ReplaySource& src, const ReplayVideoOptions& o, con
     // No zone is highlighted during a replay, so the theme's colours never show.
     PaintDrawLayer layer;
 
-    Canvas canvas;
-    canvas.side = std::max(w, h) + (std::max(w, h) & 1);
-    canvas.px.resize(std::size_t(canvas.side) * canvas.side * 4);
-    canvas.Fill(o.background);
-    const int ox = (canvas.side - w) / 2, oy = (canvas.side - h) / 2;
+    // The picture composed at its own size, centred on a square; the frame is that square at the
+    // video's size. Both are kept and only what a zone changed is recomposed and resampled.
+    const int side = std::max(w, h);
+    Canvas canvas(side, o.background);
+    Canvas frame(o.video.height, o.background);
+    const Taps taps(side, frame.side);
+    const int ox = (side - w) / 2, oy = (side - h) / 2;
     std::uint8_t* origin = canvas.At(ox, oy);
     auto compose = [&](const PixelRect& r) {
         if (r.Empty()) return;
@@ -252,6 +302,10 @@ bool RenderReplayVideo(const ReplaySource& src, const ReplayVideoOptions& o, con
         if (x0 > x1 || y0 > y1) return;
         layer.ComposeRows(engine.rawDrawBuffer.data(), src.colour.pixels.data(), w, origin, canvas.Stride(), x0, x1,
                           y0, y1);
+        auto [fx0, fx1] = taps.Touched(ox + x0, ox + x1);
+        auto [fy0, fy1] = taps.Touched(oy + y0, oy + y1);
+        if (fx0 <= fx1 && fy0 <= fy1)
+            Resample(canvas.px.data(), canvas.Stride(), frame.px.data(), frame.Stride(), taps, taps, fx0, fx1, fy0, fy1);
     };
     const PixelRect whole{0, 0, w - 1, h - 1};
 
@@ -290,7 +344,7 @@ bool RenderReplayVideo(const ReplaySource& src, const ReplayVideoOptions& o, con
             compose(engine.DirtyRect());
             engine.ResetDirty();
         }
-        if (!step(changed || f == 0 ? encoder->AddFrame(canvas.View()) : encoder->RepeatFrame())) return false;
+        if (!step(changed || f == 0 ? encoder->AddFrame(frame.View()) : encoder->RepeatFrame())) return false;
     }
 
     // The colour picture (a picture not finished yet shows its colours here too).
@@ -298,18 +352,15 @@ bool RenderReplayVideo(const ReplaySource& src, const ReplayVideoOptions& o, con
     compose(engine.DirtyRect());
     engine.ResetDirty();
     for (int f = 0; f < holdFrames; ++f)
-        if (!step(f == 0 ? encoder->AddFrame(canvas.View()) : encoder->RepeatFrame())) return false;
+        if (!step(f == 0 ? encoder->AddFrame(frame.View()) : encoder->RepeatFrame())) return false;
 
-    Canvas card;
-    card.side = canvas.side;
-    card.px.resize(canvas.px.size());
-    DrawTitleCard(card, src, o);
+    const Canvas card = TitleCard(src, o);
     if (fadeFrames > 0) {
         Canvas mix = card;
         for (int f = 0; f < fadeFrames; ++f) {
             const unsigned k = unsigned(std::lround(255.0 * (f + 1) / (fadeFrames + 1)));
             for (std::size_t i = 0; i < mix.px.size(); ++i)
-                mix.px[i] = std::uint8_t((card.px[i] * k + canvas.px[i] * (255 - k) + 127) / 255);
+                mix.px[i] = std::uint8_t((card.px[i] * k + frame.px[i] * (255 - k) + 127) / 255);
             if (!step(encoder->AddFrame(mix.View()))) return false;
         }
     }
