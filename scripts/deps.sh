@@ -12,6 +12,7 @@ packages=(
   fonts-noto-core fonts-droid-fallback
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx-light zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates
+  libx11-dev librsvg2-bin dpkg-dev
 )
 
 # npm fetches the emoji art of the catalogue at build time. A Node.js that brings its own npm (as

@@ -2,6 +2,7 @@
 
 #include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
+#include "engine/Idle.h"
 #include "engine/App.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
@@ -103,6 +104,7 @@ void LaunchCtrl::Start() {
 
 void LaunchCtrl::Update(float) {
     if (!started_ || moved_ || !waitingForPlayer_) return;
+    Engine::Idle::KeepAwake();  // looks every frame until the player data is in
     GameModule* game = GameModule::Instance();
     PlayerModule* player = PlayerModule::Instance();
     auto* app = App::Instance();

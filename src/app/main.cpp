@@ -33,8 +33,8 @@ void PrintHelp() {
         "                      picture opens the gallery on its notice); a picture that cannot be\n"
         "                      loaded ends the program with exit code 1\n"
         "  --headless          no window: draw with the software renderer (needs --script)\n"
-        "  --size WxH          window or headless screen size in pixels (default 540x960 in a\n"
-        "                      window, 1080x1920 headless)\n"
+        "  --size WxH          window or headless screen size in pixels (default: a window that\n"
+        "                      fits the display, as it was left last time; 1080x1920 headless)\n"
         "  --data-dir DIR      private data directory (default: the per-user directory)\n"
         "  --assets-dir DIR    shipped files (default: the assets folder beside the program)\n"
         "  --export-video ID FILE  write the timelapse video of painted picture ID to FILE (MP4)\n"
@@ -253,8 +253,9 @@ int main(int argc, char** argv) {
 
     AppConfig cfg;
     cfg.headless = opt.headless;
-    cfg.width = opt.width ? opt.width : (opt.headless ? 1080 : 540);
-    cfg.height = opt.height ? opt.height : (opt.headless ? 1920 : 960);
+    // A window without --size picks its own (fitted to the display, or as the player left it).
+    cfg.width = opt.width ? opt.width : (opt.headless ? 1080 : 0);
+    cfg.height = opt.height ? opt.height : (opt.headless ? 1920 : 0);
     cfg.assetsDir = opt.assetsDir;
     cfg.dataDir = opt.dataDir;
     cfg.installServices = true;

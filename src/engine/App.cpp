@@ -13,6 +13,7 @@
 #include "engine/Coroutine.h"
 #include "engine/Font.h"
 #include "engine/Graphics.h"
+#include "engine/Idle.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Poller.h"
@@ -20,6 +21,7 @@
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "engine/WindowPlacement.h"
 #include "engine/services/Services.h"
 
 namespace Quorvel::Engine {
@@ -67,13 +69,16 @@ App::App(AppConfig cfg) : cfg_(std::move(cfg)) {
     Time::Reset();
     Scene::SetApplicationQuitting(false);
     EventSystem::Get().Reset();
-    if (!CreateOutput()) return;
+    // Services first: the window remembers its place in the preferences.
     if (cfg_.installServices) {
         ServicesConfig sc;
         sc.dataDirectory = cfg_.dataDir;
         sc.assetsDirectory = assetsDir_;
         Services::Install(Services::CreateDesktop(sc));
         ownsServices_ = true;
+    }
+    if (!CreateOutput()) return;
+    if (cfg_.installServices) {
         if (cfg_.headless) {
             float dpi = cfg_.headlessDpi > 0 ? cfg_.headlessDpi : (std::min(cfg_.width, cfg_.height) >= 1400 ? 264.f : 420.f);
             if (auto* sys = dynamic_cast<DesktopSystemInfo*>(&Services::Get().System()))
@@ -93,13 +98,7 @@ bool App::CreateOutput() {
         }
         sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
     } else {
-        window_ = SDL_CreateWindow(cfg_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg_.width,
-                                   cfg_.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) {
-            error_ = std::string("window: ") + SDL_GetError();
-            LogError("[App] " + error_);
-            return false;
-        }
+        if (!OpenWindow()) return false;
         Uint32 flags = SDL_RENDERER_ACCELERATED | (cfg_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, flags);
         if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -115,7 +114,101 @@ bool App::CreateOutput() {
     return true;
 }
 
+bool App::OpenWindow() {
+    rememberWindow_ = cfg_.width <= 0 || cfg_.height <= 0;
+    // Hidden until it has its size and place, so it never flashes at the wrong one.
+    window_ = SDL_CreateWindow(cfg_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               rememberWindow_ ? 540 : cfg_.width, rememberWindow_ ? 960 : cfg_.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+        error_ = std::string("window: ") + SDL_GetError();
+        LogError("[App] " + error_);
+        return false;
+    }
+    if (SDL_Surface* icon = IMG_Load((assetsDir_ + "/icon.png").c_str())) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    if (rememberWindow_) PlaceWindow();
+    SDL_ShowWindow(window_);
+    return true;
+}
+
+void App::PlaceWindow() {
+    std::vector<WindowRect> areas = UsableDisplayAreas();
+    if (areas.empty()) return;
+    float ddpi = 0;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0) ddpi = 0;
+    const float xft = XftDpiOf(window_);
+    desktopScale_ = DesktopScale(xft, ddpi);
+    WindowRect r = FirstWindowRect(areas[std::min<std::size_t>(std::size_t(display), areas.size() - 1)], desktopScale_);
+    bool full = false;
+    if (Services::Installed()) {
+        auto& prefs = Services::Get().Prefs();
+        if (prefs.HasKey(WindowPrefs::W) && prefs.HasKey(WindowPrefs::H)) {
+            WindowRect saved{prefs.GetInt(WindowPrefs::X, r.x), prefs.GetInt(WindowPrefs::Y, r.y),
+                             prefs.GetInt(WindowPrefs::W, r.w), prefs.GetInt(WindowPrefs::H, r.h)};
+            if (saved.w >= 64 && saved.h >= 64) r = FitOnScreen(saved, areas);
+        }
+        full = prefs.GetInt(WindowPrefs::Fullscreen, 0) != 0;
+    }
+    char line[200];
+    std::snprintf(line, sizeof line, "[App] window %d x %d at %d, %d (desktop scale %.2f: Xft.dpi %.0f, display %.0f dpi)",
+                  r.w, r.h, r.x, r.y, desktopScale_, xft, ddpi);
+    LogInfo(line);
+    SDL_SetWindowSize(window_, r.w, r.h);
+    SDL_SetWindowPosition(window_, r.x, r.y);
+    if (full) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool App::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void App::ToggleFullscreen() {
+    if (!window_) return;
+    const bool full = !fullscreen();
+    SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (rememberWindow_ && Services::Installed()) Services::Get().Prefs().SetInt(WindowPrefs::Fullscreen, full ? 1 : 0);
+}
+
+void App::NoteWindowPlacement() {
+    if (!rememberWindow_ || !window_) return;
+    // Only the window's own size and place are kept: full screen and maximised are states on top.
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                                       SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))
+        return;
+    placementDirty_ = true;
+    placementChangedAt_ = Now();
+}
+
+void App::SaveWindowPlacement() {
+    if (!placementDirty_ || !window_ || !Services::Installed()) return;
+    placementDirty_ = false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &w, &h);
+    auto& prefs = Services::Get().Prefs();
+    prefs.SetInt(WindowPrefs::X, x);
+    prefs.SetInt(WindowPrefs::Y, y);
+    prefs.SetInt(WindowPrefs::W, w);
+    prefs.SetInt(WindowPrefs::H, h);
+}
+
+void App::ApplyCursor() {
+    if (!window_) return;
+    const int shape = static_cast<int>(EventSystem::Get().WantedCursor());
+    if (shape == cursorShown_) return;
+    static constexpr SDL_SystemCursor kSystem[3] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_HAND,
+                                                    SDL_SYSTEM_CURSOR_SIZEALL};
+    if (!cursors_[shape]) cursors_[shape] = SDL_CreateSystemCursor(kSystem[shape]);
+    if (cursors_[shape]) SDL_SetCursor(cursors_[shape]);
+    cursorShown_ = shape;
+}
+
 App::~App() {
+    SaveWindowPlacement();
     if (!quitNotified_ && ok_) {
         quitNotified_ = true;
         Scene::SetApplicationQuitting(true);
@@ -130,6 +223,8 @@ App::~App() {
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (surface_) SDL_FreeSurface(surface_);
     if (window_) SDL_DestroyWindow(window_);
+    for (SDL_Cursor*& c : cursors_)
+        if (c) SDL_FreeCursor(c), c = nullptr;
     Fonts::ClearCache();
     if (g_app == this) g_app = nullptr;
 }
@@ -178,6 +273,8 @@ void App::PumpEvents() {
             case SDL_WINDOWEVENT:
                 // Desktop: minimised or without focus counts as paused (the player is away).
                 switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MOVED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowPlacement(); break;
                     case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
@@ -194,7 +291,22 @@ void App::PumpEvents() {
                 }
                 SetPaused(minimised_ || !focused_);
                 break;
+            case SDL_KEYDOWN:
+                if (e.key.keysym.sym == SDLK_F11 && window_) {
+                    if (!e.key.repeat) ToggleFullscreen();
+                    break;
+                }
+                EventSystem::Get().HandleSDLEvent(e, scale, out.y);
+                break;
             default: EventSystem::Get().HandleSDLEvent(e, scale, out.y); break;
+        }
+    }
+    if (window_) {
+        ApplyCursor();
+        // A move or resize settles before it is written down.
+        if (placementDirty_) {
+            if (Now() - placementChangedAt_ >= 0.5) SaveWindowPlacement();
+            else Idle::WakeIn(0.5);
         }
     }
 }
@@ -220,14 +332,16 @@ void App::DeliverSynthetic() {
             es.PointerUp(kSyntheticPointer, s.pos);
         } else if (s.kind == 3) {
             es.Key(s.key);
+        } else if (s.kind == 5) {
+            es.Wheel(s.pos, s.to.x);
         }
         synth_.erase(synth_.begin() + static_cast<long>(i));
     }
 }
 
-void App::Frame(float dt, double start) {
+void App::Frame(float dt, double start, bool afterIdle) {
     inFrame_ = true;
-    Time::Advance(dt);
+    Time::Advance(dt, afterIdle ? std::max(dt, Time::kMaxDeltaTime) : Time::kMaxDeltaTime);
     EventSystem::Get().BeginFrame();
     PumpEvents();
     // Screens are laid out before anything reads their sizes this frame.
@@ -256,6 +370,11 @@ void App::Frame(float dt, double start) {
     double renderEnd = Now();
     FinishFrame();
     inFrame_ = false;
+    ++framesDrawn_;
+    if (settleFrames_ > 0) --settleFrames_;
+    Idle::Request req = Idle::Take();
+    idleAwake_ = req.awake;
+    idleWakeAt_ = req.wakeAt;
     stats_.engineMs = static_cast<float>((engineEnd - start) * 1000);
     stats_.renderMs = static_cast<float>((renderEnd - engineEnd) * 1000);
     stats_.textMs = static_cast<float>(TextLayoutSeconds() * 1000);
@@ -276,6 +395,8 @@ void App::FinishFrame() {
         activeScene_ = idx;
         LogInfo("[App] scene " + std::to_string(idx) + " " + scenes_[idx].name);
         scenes_[idx].build();
+        // A new scene lays itself out and starts over its first frames.
+        settleFrames_ = 3;
     }
     if (quit_ && !quitNotified_) {
         quitNotified_ = true;
@@ -298,16 +419,47 @@ void App::StepSeconds(float seconds, float dt) {
     StepFrames(n, dt);
 }
 
-int App::Run() {
+bool App::IdleAfterFrame(double* wakeAt) const {
+    double at = idleWakeAt_;
+    auto earliest = [&at](double t) {
+        if (t >= 0 && (at < 0 || t < at)) at = t;
+    };
+    if (idleAwake_ || settleFrames_ > 0 || pendingScene_ >= 0 || !synth_.empty() || afterRender) return false;
+    if (Tweens::Count() > 0 || Coroutines::NeedsNextFrame()) return false;
+    // A held pointer may turn into a long press or a drag at any moment.
+    if (EventSystem::Get().PointerCount() > 0) return false;
+    earliest(Coroutines::NextTimedWake());
+    if (wakeAt) *wakeAt = at;
+    return true;
+}
+
+int App::Run(double maxSeconds) {
     if (!ok_) return 1;
-    double last = Now();
+    const double runStart = Now();
+    double last = runStart;
     const double target = 1.0 / std::max(1.f, cfg_.targetFps);
+    bool afterIdle = false;
     while (!quit_) {
         double start = Now();
+        if (maxSeconds > 0 && start - runStart >= maxSeconds) break;
         float dt = static_cast<float>(start - last);
         last = start;
-        Frame(dt, start);
+        Frame(dt, start, afterIdle);
+        afterIdle = false;
         if (cfg_.headless) continue;
+        double wakeAt = -1;
+        if (cfg_.sleepWhenIdle && !quit_ && IdleAfterFrame(&wakeAt)) {
+            // Nothing moves: wait for the next event or the earliest wake-up; the event stays
+            // queued for the next frame.
+            double wait = wakeAt < 0 ? 3600.0 : wakeAt - Time::unscaledTime();
+            if (maxSeconds > 0) wait = std::min(wait, maxSeconds - (Now() - runStart));
+            if (wait > 0.001) {
+                ++idleWaits_;
+                SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(wait * 1000)));
+                afterIdle = true;
+            }
+            continue;
+        }
         // 60 Hz target when vsync is off or unavailable.
         double spent = Now() - start;
         if (spent < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000));
@@ -455,6 +607,11 @@ void App::QueueKey(const std::string& name) {
     SynthStep s{t, 3, {}, {}, t};
     s.key = name;
     synth_.push_back(s);
+}
+
+void App::QueueWheel(Vec2 p, float notches) {
+    double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
+    synth_.push_back({t, 5, p, {notches, 0}, t});
 }
 
 namespace {

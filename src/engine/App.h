@@ -28,7 +28,10 @@ class Renderer;
 
 struct AppConfig {
     std::string title = "Quorvel";
-    int width = 540;         // window size (desktop) or surface size (headless), pixels
+    // Window size (desktop) or surface size (headless), pixels. A window of 0 x 0 picks its own: the
+    // size and place it had last time (preferences), else a phone-shaped window that fits the
+    // display at the desktop's scale (engine/WindowPlacement.h).
+    int width = 540;
     int height = 960;
     bool headless = false;
     std::string assetsDir;   // empty: beside the binary, then the installed location
@@ -41,6 +44,9 @@ struct AppConfig {
     // Headless runs pretend a device: dots per inch of the pretended screen (0: a phone below a
     // short side of 1400 pixels, 420 dpi; a tablet above it, 264 dpi).
     float headlessDpi = 0;
+    // A window's loop waits on the event queue while nothing moves (engine/Idle.h) instead of
+    // drawing 60 frames a second; headless runs are stepped by their caller and never wait.
+    bool sleepWhenIdle = true;
 };
 
 struct FrameStats {
@@ -70,6 +76,11 @@ public:
     Renderer* renderer() const { return renderer_.get(); }
     SDL_Window* window() const { return window_; }
     Vec2 screenSize() const;  // output pixels
+    // The desktop scale the window was sized for (1 headless or with an explicit size).
+    float desktopScale() const { return desktopScale_; }
+    // F11: full screen on the window's display and back.
+    void ToggleFullscreen();
+    bool fullscreen() const;
 
     // Scenes by index. Loading happens at the end of the current frame (at once when no frame is
     // running): every root not marked DontDestroyOnLoad is destroyed, then the builder runs.
@@ -78,8 +89,16 @@ public:
     int activeScene() const { return activeScene_; }
     bool HasScene(int index) const { return scenes_.count(index) != 0; }
 
-    // The loop. Run() blocks until quit (window mode: measured time, 60 Hz target).
-    int Run();
+    // The loop. Run() blocks until quit (window mode: measured time, 60 Hz target, waiting on the
+    // event queue while idle); with maxSeconds > 0 it also returns once that much time has passed.
+    int Run(double maxSeconds = 0);
+    // After the last frame: nothing moves and the loop may wait until the next event or `*wakeAt`
+    // (unscaled time; -1 when no wake-up is due).
+    bool IdleAfterFrame(double* wakeAt) const;
+    void SetSleepWhenIdle(bool on) { cfg_.sleepWhenIdle = on; }
+    // Frames the window loop drew and times it waited on the event queue (diagnostics, benches).
+    std::uint64_t framesDrawn() const { return framesDrawn_; }
+    std::uint64_t idleWaits() const { return idleWaits_; }
     // One frame of dt seconds (headless and tests).
     void Step(float dt = 1.f / 60.f);
     void StepFrames(int frames, float dt = 1.f / 60.f);
@@ -115,6 +134,7 @@ public:
     void QueueDrag(Vec2 from, Vec2 to, float seconds);
     void QueueLongPress(Vec2 screen, float seconds = 1.f);
     void QueueKey(const std::string& name);
+    void QueueWheel(Vec2 screen, float notches);
     bool SyntheticBusy() const { return !synth_.empty(); }
     void Tap(Vec2 design);
     bool Tap(const std::string& path);
@@ -123,7 +143,7 @@ public:
     void Key(const std::string& name);
 
 private:
-    void Frame(float dt, double frameStart);
+    void Frame(float dt, double frameStart, bool afterIdle = false);
     void PumpEvents();
     void DeliverSynthetic();
     void FinishFrame();
@@ -131,6 +151,11 @@ private:
     // The four corners of a node's rectangle in screen pixels (y-up); false without a camera for
     // world content.
     bool NodeScreenCorners(const Node* n, Vec2 out[4], bool layout = true) const;
+    bool OpenWindow();
+    void PlaceWindow();
+    void NoteWindowPlacement();
+    void SaveWindowPlacement();
+    void ApplyCursor();
 
     AppConfig cfg_;
     bool ok_ = false;
@@ -154,9 +179,19 @@ private:
     bool paused_ = false;
     bool minimised_ = false, focused_ = true;
     FrameStats stats_;
+    bool idleAwake_ = true;     // what the last frame asked of the idle loop (engine/Idle.h)
+    double idleWakeAt_ = -1;
+    int settleFrames_ = 0;      // frames drawn regardless after a scene load
+    std::uint64_t framesDrawn_ = 0, idleWaits_ = 0;
+    float desktopScale_ = 1;
+    bool rememberWindow_ = false;     // the window picked its own size: keep it for next time
+    bool placementDirty_ = false;
+    double placementChangedAt_ = 0;
+    SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
+    int cursorShown_ = 0;
     struct SynthStep {
         double at;  // unscaled time
-        int kind;   // 0 down, 1 move, 2 up, 3 key, 4 drag (interpolated moves)
+        int kind;   // 0 down, 1 move, 2 up, 3 key, 4 drag (interpolated moves), 5 wheel (pos, to.x notches)
         Vec2 pos, to;
         double end;
         std::string key = {};

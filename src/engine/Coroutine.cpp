@@ -181,6 +181,34 @@ std::size_t Count() {
     return n;
 }
 
+bool NeedsNextFrame() {
+    auto& s = S();
+    auto live = [](const std::vector<Waiting>& ws) {
+        for (auto& w : ws)
+            if (Resumable(w)) return true;
+        return false;
+    };
+    return live(s.nextFrame) || live(s.until) || live(s.ready);
+}
+
+double NextTimedWake() {
+    double best = -1;
+    const double now = Time::unscaledTime();
+    for (auto& w : S().timed) {
+        if (!Resumable(w)) continue;
+        double at;
+        if (w.realtime) {
+            at = w.at;
+        } else {
+            const float scale = Time::timeScale();
+            if (scale <= 0) continue;
+            at = now + (w.at - Time::time()) / scale;
+        }
+        if (best < 0 || at < best) best = at;
+    }
+    return best;
+}
+
 void Clear() {
     auto& s = S();
     for (auto& r : s.roots) r.root->stopped = true;

@@ -225,6 +225,11 @@ bool IsRunning(CoroutineId id);
 void Tick();
 // Number of routines alive (started and not finished).
 std::size_t Count();
+// For a loop that sleeps when idle: whether some routine waits for the next frame, a condition or a
+// completion to resume, and when the earliest timed wait falls due in unscaled time (-1: none;
+// scaled waits are converted at the current time scale, and never fall due while it is 0).
+bool NeedsNextFrame();
+double NextTimedWake();
 // Stops every routine (App shutdown, tests).
 void Clear();
 }  // namespace Coroutines

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Idle.h"
 #include "engine/Time.h"
 
 namespace Quorvel::Engine {
@@ -17,6 +18,7 @@ void GestureRecognizer::OnDisable() {
 
 void TapRecognizer::OnRawPointer(const RawPointerEvent& e) {
     using P = RawPointerEvent::Phase;
+    if (e.button != 0) return;  // secondary mouse buttons only pan
     if (e.phase == P::Down) {
         if (tracking_ || (ignoreUI && e.overUI)) {
             tracking_ = false;  // a second finger is no tap
@@ -43,6 +45,16 @@ void TapRecognizer::OnRawPointer(const RawPointerEvent& e) {
         g.startPosition = start_;
         g.elapsed = held;
         g.pointerId = id_;
+        // A second tap soon after the first, at the same place, is a double tap (once: a third
+        // tap starts over).
+        const double now = Time::unscaledTime();
+        if (lastTapTime_ >= 0 && now - lastTapTime_ <= doubleTapTime && (e.position - lastTapPos_).Length() <= moveTolerance) {
+            g.tapCount = 2;
+            lastTapTime_ = -1;
+        } else {
+            lastTapTime_ = now;
+            lastTapPos_ = e.position;
+        }
         onGesture.Invoke(g);
     }
 }
@@ -51,6 +63,7 @@ void TapRecognizer::OnRawPointer(const RawPointerEvent& e) {
 
 void LongPressRecognizer::OnRawPointer(const RawPointerEvent& e) {
     using P = RawPointerEvent::Phase;
+    if (e.button != 0) return;
     if (e.phase == P::Down) {
         if (tracking_ || (ignoreUI && e.overUI)) {
             tracking_ = recognised_ = false;
@@ -98,6 +111,7 @@ void LongPressRecognizer::Update(float) {
 
 void DragRecognizer::OnRawPointer(const RawPointerEvent& e) {
     using P = RawPointerEvent::Phase;
+    if (e.button != 0) return;
     if (e.phase == P::Down) {
         if (tracking_ || (ignoreUI && e.overUI)) return;
         tracking_ = true;
@@ -144,6 +158,26 @@ void PanZoomCamera::Cancel() {
     touches_.clear();
     dragging_ = pinching_ = false;
     velocity_ = {0, 0};
+    EventSystem::Get().SetGrabbing(false);
+}
+
+void PanZoomCamera::ZoomBy(float factor) {
+    Camera* cam = Cam();
+    if (!cam || factor <= 0) return;
+    velocity_ = {0, 0};
+    ZoomAt(cam->pixelSize() * 0.5f, cam->orthographicSize * factor);
+}
+
+void PanZoomCamera::PanBy(Vec2 fractionOfView) {
+    Camera* cam = Cam();
+    if (!cam) return;
+    velocity_ = {0, 0};
+    const Vec2 px = cam->pixelSize();
+    const float halfH = cam->orthographicSize;
+    const float halfW = px.y > 0 ? halfH * px.x / px.y : halfH;
+    Vec3 p = cam->node()->position();
+    cam->node()->SetPosition({p.x + fractionOfView.x * 2 * halfW, p.y + fractionOfView.y * 2 * halfH, p.z});
+    Clamp();
 }
 
 void PanZoomCamera::Clamp() {
@@ -197,6 +231,8 @@ void PanZoomCamera::OnRawPointer(const RawPointerEvent& e) {
     if (!cam) return;
     if (e.phase == P::Down) {
         if (ignoreUI && e.overUI) return;
+        // Two mouse buttons at once are still one pointer, not a pinch.
+        if (e.pointerId < 0 && !touches_.empty() && touches_.begin()->first < 0) return;
         touches_[e.pointerId] = e.position;
         velocity_ = {0, 0};
         if (touches_.size() == 1) {
@@ -232,7 +268,10 @@ void PanZoomCamera::OnRawPointer(const RawPointerEvent& e) {
             last_ = mid;
             return;
         }
-        if (!dragging_ && (e.position - start_).Length() >= panThreshold) dragging_ = true;
+        if (!dragging_ && (e.position - start_).Length() >= panThreshold) {
+            dragging_ = true;
+            if (e.pointerId < 0) EventSystem::Get().SetGrabbing(true);
+        }
         if (dragging_) {
             Vec2 w0 = cam->ScreenToWorldPoint(last_), w1 = cam->ScreenToWorldPoint(e.position);
             Vec3 p = cam->node()->position();
@@ -259,6 +298,7 @@ void PanZoomCamera::OnRawPointer(const RawPointerEvent& e) {
         if (!dragging_ || !inertia || Time::unscaledTime() - lastMoveTime_ > kFlingWindow)
             velocity_ = {0, 0};
         dragging_ = pinching_ = false;
+        EventSystem::Get().SetGrabbing(false);
     } else if (touches_.size() == 1) {
         // Back to one finger: continue as a pan from where it is.
         pinching_ = false;
@@ -278,6 +318,7 @@ void PanZoomCamera::Update(float) {
     if (dragging_ || pinching_ || (velocity_.x == 0 && velocity_.y == 0)) return;
     Camera* cam = Cam();
     if (!cam) return;
+    Idle::KeepAwake();  // the fling glides on
     float dt = Time::unscaledDeltaTime();
     Vec3 p = cam->node()->position();
     cam->node()->SetPosition({p.x + velocity_.x * dt, p.y + velocity_.y * dt, p.z});

@@ -20,6 +20,7 @@ struct Gesture {
     Vec2 delta;          // since the last update (drag)
     float elapsed = 0;   // seconds since the press
     int pointerId = 0;
+    int tapCount = 1;    // 2: the second tap of a double tap
 };
 
 class GestureRecognizer : public Component, public IRawPointerListener {
@@ -37,6 +38,7 @@ class TapRecognizer : public GestureRecognizer {
 public:
     float maxDuration = 0.5f;
     float moveTolerance = 24;  // pixels
+    float doubleTapTime = 0.35f;  // seconds from one tap's release to the next one's
     void OnRawPointer(const RawPointerEvent& e) override;
 
 private:
@@ -45,6 +47,8 @@ private:
     int id_ = 0;
     Vec2 start_;
     double t0_ = 0;
+    double lastTapTime_ = -1;
+    Vec2 lastTapPos_;
 };
 
 class LongPressRecognizer : public GestureRecognizer {
@@ -99,6 +103,12 @@ public:
     bool IsDragging() const { return dragging_ || pinching_; }
     // Zooms so that the world point under `screen` stays under it.
     void ZoomAt(Vec2 screen, float newSize);
+    // Keyboard steps: zoom about the view's centre (factor < 1 zooms in), pan by a fraction of the
+    // view (x right, y up). Both stay within the limits.
+    void ZoomBy(float factor);
+    void PanBy(Vec2 fractionOfView);
+    // Puts the camera back within the zoom and pan limits (after a move made from outside).
+    void ClampView() { Clamp(); }
 
     void OnRawPointer(const RawPointerEvent& e) override;
     void OnRawWheel(Vec2 position, float delta) override;

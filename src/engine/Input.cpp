@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Render.h"
+#include "engine/Widgets.h"
 #include "engine/Time.h"
 
 namespace Quorvel::Engine {
@@ -42,9 +43,9 @@ const PointerEventData* EventSystem::Pointer(int id) const {
     return it == pointers_.end() ? nullptr : &it->second;
 }
 
-void EventSystem::Raw(RawPointerEvent::Phase ph, int id, Vec2 pos, bool overUI) {
+void EventSystem::Raw(RawPointerEvent::Phase ph, int id, Vec2 pos, bool overUI, int button) {
     auto listeners = raw_;
-    RawPointerEvent e{ph, id, pos, overUI};
+    RawPointerEvent e{ph, id, pos, overUI, button};
     for (auto* l : listeners)
         if (std::find(raw_.begin(), raw_.end(), l) != raw_.end()) l->OnRawPointer(e);
 }
@@ -162,6 +163,9 @@ void EventSystem::Wheel(Vec2 pos, float delta) {
 }
 
 void EventSystem::Key(const std::string& name) {
+    auto filters = keyFilters_;
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it)
+        if (keyFilters_.count(it->first) && it->second(name)) return;
     keysDown_.insert(name);
     auto ls = keyListeners_;
     for (auto& [id, fn] : ls)
@@ -175,6 +179,37 @@ int EventSystem::AddKeyListener(std::function<void(const std::string&)> fn) {
 }
 void EventSystem::RemoveKeyListener(int id) { keyListeners_.erase(id); }
 
+int EventSystem::AddKeyFilter(std::function<bool(const std::string&)> fn) {
+    int id = nextKeyListener_++;
+    keyFilters_[id] = std::move(fn);
+    return id;
+}
+void EventSystem::RemoveKeyFilter(int id) { keyFilters_.erase(id); }
+
+void EventSystem::SecondaryDown(int button, Vec2 pos) {
+    if (!secondary_.insert(button).second) return;
+    Raw(RawPointerEvent::Phase::Down, SecondaryPointerId(button), pos, Raycast(pos) != nullptr, button);
+}
+
+void EventSystem::SecondaryMove(Vec2 pos) {
+    for (int b : std::set<int>(secondary_)) Raw(RawPointerEvent::Phase::Move, SecondaryPointerId(b), pos, false, b);
+}
+
+void EventSystem::SecondaryUp(int button, Vec2 pos) {
+    if (!secondary_.erase(button)) return;
+    Raw(RawPointerEvent::Phase::Up, SecondaryPointerId(button), pos, false, button);
+}
+
+void EventSystem::UpdateHover(Vec2 pos) {
+    hoverCursor_ = CursorShape::Arrow;
+    Node* hit = Raycast(pos);
+    Node* n = hit ? FindHandlerNode<IPointerClickHandler>(hit) : nullptr;
+    if (!n) return;
+    // A switched-off button is no link.
+    if (auto* b = n->GetComponent<Button>(); b && !b->IsInteractable()) return;
+    hoverCursor_ = CursorShape::Hand;
+}
+
 void EventSystem::AddRawListener(IRawPointerListener* l) {
     if (std::find(raw_.begin(), raw_.end(), l) == raw_.end()) raw_.push_back(l);
 }
@@ -187,6 +222,8 @@ void EventSystem::Reset() {
     pressOverUI_.clear();
     fingerIds_.clear();
     keysDown_.clear();
+    secondary_.clear();
+    grabbing_ = false;
 }
 
 void EventSystem::HandleSDLEvent(const SDL_Event& e, Vec2 scale, float outH) {
@@ -195,14 +232,21 @@ void EventSystem::HandleSDLEvent(const SDL_Event& e, Vec2 scale, float outH) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID) break;  // fingers come as finger events
             if (e.button.button == SDL_BUTTON_LEFT) PointerDown(-1, mousePos(e.button.x, e.button.y));
+            else if (e.button.button == SDL_BUTTON_MIDDLE || e.button.button == SDL_BUTTON_RIGHT)
+                SecondaryDown(e.button.button, mousePos(e.button.x, e.button.y));
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             PointerMove(-1, mousePos(e.motion.x, e.motion.y));
+            SecondaryMove(mousePos(e.motion.x, e.motion.y));
+            UpdateHover(mousePos(e.motion.x, e.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) break;
             if (e.button.button == SDL_BUTTON_LEFT) PointerUp(-1, mousePos(e.button.x, e.button.y));
+            else if (e.button.button == SDL_BUTTON_MIDDLE || e.button.button == SDL_BUTTON_RIGHT)
+                SecondaryUp(e.button.button, mousePos(e.button.x, e.button.y));
+            UpdateHover(mousePos(e.button.x, e.button.y));
             break;
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
@@ -241,13 +285,17 @@ void EventSystem::HandleSDLEvent(const SDL_Event& e, Vec2 scale, float outH) {
             }
             break;
         }
-        case SDL_KEYDOWN:
-            if (!e.key.repeat) {
-                std::string name = SDL_GetKeyName(e.key.keysym.sym);
-                if (e.key.keysym.sym == SDLK_AC_BACK) name = "Escape";
-                Key(name);
-            }
+        case SDL_KEYDOWN: {
+            std::string name = SDL_GetKeyName(e.key.keysym.sym);
+            if (e.key.keysym.sym == SDLK_AC_BACK) name = "Escape";
+            if (e.key.keysym.sym == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT)) name = "Shift+Tab";
+            // Moving and zooming keys repeat while held; the others act once a press.
+            const bool repeats = name == "Left" || name == "Right" || name == "Up" || name == "Down" ||
+                                 name == "+" || name == "-" || name == "=" || name == "Keypad +" ||
+                                 name == "Keypad -";
+            if (!e.key.repeat || repeats) Key(name);
             break;
+        }
         default: break;
     }
 }

@@ -54,7 +54,14 @@ struct RawPointerEvent {
     int pointerId;
     Vec2 position;
     bool overUI;  // the press hit a UI graphic
+    // 0: a finger or the primary mouse button; 2 middle, 3 right (those only pan: they never tap,
+    // press a button or take a long press).
+    int button = 0;
 };
+
+// The mouse cursor the pointer asks for: the hand over what can be clicked, the grab while the
+// view is being panned.
+enum class CursorShape { Arrow, Hand, Grab };
 struct IRawPointerListener {
     virtual ~IRawPointerListener() = default;
     virtual void OnRawPointer(const RawPointerEvent& e) = 0;
@@ -111,10 +118,26 @@ public:
     const PointerEventData* Pointer(int id) const;
 
     // Keys pressed this frame ("Escape", "Return", "A", ... SDL key names; the Android back key is
-    // "Escape" too).
+    // "Escape" too; Tab with Shift held is "Shift+Tab"). Arrows, "+", "-" and "=" repeat while held.
     bool GetKeyDown(const std::string& name) const { return keysDown_.count(name) != 0; }
     int AddKeyListener(std::function<void(const std::string&)> fn);
     void RemoveKeyListener(int id);
+    // A filter sees a key before the listeners; the newest filter first (the window on top). One
+    // that answers true takes the key: nobody else sees it.
+    int AddKeyFilter(std::function<bool(const std::string&)> fn);
+    void RemoveKeyFilter(int id);
+
+    // Mouse buttons other than the primary one (2 middle, 3 right): raw pointer events with that
+    // button, for panning, nothing else.
+    void SecondaryDown(int button, Vec2 pos);
+    void SecondaryMove(Vec2 pos);
+    void SecondaryUp(int button, Vec2 pos);
+    static int SecondaryPointerId(int button) { return -1 - button; }
+
+    // Cursor: what the mouse is over (updated as it moves), unless someone is panning.
+    void SetGrabbing(bool on) { grabbing_ = on; }
+    CursorShape WantedCursor() const { return grabbing_ ? CursorShape::Grab : hoverCursor_; }
+    void UpdateHover(Vec2 pos);
 
     void AddRawListener(IRawPointerListener* l);
     void RemoveRawListener(IRawPointerListener* l);
@@ -128,9 +151,13 @@ private:
     std::vector<IRawPointerListener*> raw_;
     std::set<std::string> keysDown_;
     std::map<int, std::function<void(const std::string&)>> keyListeners_;
+    std::map<int, std::function<bool(const std::string&)>> keyFilters_;
     int nextKeyListener_ = 1;
+    std::set<int> secondary_;  // secondary mouse buttons held
+    bool grabbing_ = false;
+    CursorShape hoverCursor_ = CursorShape::Arrow;
     std::map<SDL_FingerID, int> fingerIds_;
-    void Raw(RawPointerEvent::Phase ph, int id, Vec2 pos, bool overUI);
+    void Raw(RawPointerEvent::Phase ph, int id, Vec2 pos, bool overUI, int button = 0);
 };
 
 }  // namespace Quorvel::Engine

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Idle.h"
 #include "engine/Render.h"
 #include "engine/Template.h"
 
@@ -33,7 +34,9 @@ void ParticleBurst::OnEnable() {
 }
 
 void ParticleBurst::Update(float dt) {
-    if (particles_.empty() || dt <= 0) return;
+    if (particles_.empty()) return;
+    Idle::KeepAwake();
+    if (dt <= 0) return;
     float keep = std::pow(std::clamp(damping, 0.f, 1.f), dt);
     for (auto& p : particles_) {
         p.age += dt;

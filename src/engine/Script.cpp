@@ -22,6 +22,15 @@ bool ReadFloats(std::istringstream& in, float* out, int n) {
     }
     return true;
 }
+// The rest of the line without the blanks around it (names and paths may hold spaces).
+std::string RestOfLine(std::istringstream& in) {
+    std::string text;
+    std::getline(in, text);
+    auto b = text.find_first_not_of(" \t");
+    text = b == std::string::npos ? "" : text.substr(b);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
 bool NothingLeft(std::istringstream& in) {
     std::string rest;
     return !(in >> rest);
@@ -72,15 +81,17 @@ ParsedScript ParseScript(std::string_view text) {
         } else if (cmd == "longpress") {
             s.kind = K::LongPress;
             if (!ReadFloats(in, s.v, 2) || !NothingLeft(in)) return fail("longpress X Y"), out;
+        } else if (cmd == "wheel") {
+            s.kind = K::Wheel;
+            if (!ReadFloats(in, s.v, 3) || !NothingLeft(in)) return fail("wheel X Y NOTCHES"), out;
         } else if (cmd == "key") {
             s.kind = K::Key;
-            if (!(in >> s.text) || !NothingLeft(in)) return fail("key NAME"), out;
+            // SDL key names may hold a space ("Keypad +").
+            s.text = RestOfLine(in);
+            if (s.text.empty()) return fail("key NAME"), out;
         } else if (cmd == "screenshot" || cmd == "dump") {
             s.kind = cmd == "dump" ? K::Dump : K::Screenshot;
-            std::getline(in, s.text);
-            auto b = s.text.find_first_not_of(" \t");
-            s.text = b == std::string::npos ? "" : s.text.substr(b);
-            while (!s.text.empty() && (s.text.back() == ' ' || s.text.back() == '\t')) s.text.pop_back();
+            s.text = RestOfLine(in);
             if (s.text.empty()) return fail(cmd + " FILE"), out;
         } else if (cmd == "quit") {
             s.kind = K::Quit;
@@ -125,6 +136,7 @@ void ScriptRunner::Tick() {
                     break;
                 case K::LongPress: app_.QueueLongPress(app_.DesignToScreen({s.v[0], s.v[1]}), 1.f); break;
                 case K::Key: app_.QueueKey(s.text); break;
+                case K::Wheel: app_.QueueWheel(app_.DesignToScreen({s.v[0], s.v[1]}), s.v[2]); break;
                 case K::Screenshot:
                     if (!app_.Screenshot(s.text)) {
                         error_ = "line " + std::to_string(s.line) + ": cannot write " + s.text;

@@ -17,8 +17,8 @@ float timeScale() { return g_scale; }
 void SetTimeScale(float s) { g_scale = std::max(0.f, s); }
 std::uint64_t frameCount() { return g_frames; }
 
-void Advance(float dt) {
-    dt = std::clamp(dt, 0.f, kMaxDeltaTime);
+void Advance(float dt, float maxDelta) {
+    dt = std::clamp(dt, 0.f, std::max(0.f, maxDelta));
     g_udt = dt;
     g_dt = dt * g_scale;
     g_utime += g_udt;

@@ -15,8 +15,10 @@ std::uint64_t frameCount();
 // Largest step a single frame may take (a stall or a debugger pause does not jump animations).
 constexpr float kMaxDeltaTime = 1.f / 3.f;
 
-// Frame loop side: starts a new frame that lasts dt seconds (clamped to kMaxDeltaTime).
-void Advance(float dt);
+// Frame loop side: starts a new frame that lasts dt seconds (clamped to maxDelta). The frame after
+// the loop slept on purpose passes the whole time slept: nothing was moving, and timers that
+// accumulate the frame time keep their times.
+void Advance(float dt, float maxDelta = kMaxDeltaTime);
 // Back to zero (tests, a new App).
 void Reset();
 

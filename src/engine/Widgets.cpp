@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 
@@ -231,6 +232,7 @@ void ScrollRect::LateUpdate(float) {
     if (dt <= 0) return;
     Vec2 offset = CalculateOffset({0, 0});
     if (!dragging_ && (offset != Vec2{0, 0} || velocity_ != Vec2{0, 0})) {
+        Idle::KeepAwake();  // gliding or springing back
         Vec2 position = content->anchoredPosition;
         for (int axis = 0; axis < 2; ++axis) {
             if (movementType == MovementType::Elastic && offset[axis] != 0) {

@@ -131,6 +131,7 @@ void AudioModule::Init() {
 }
 
 void AudioModule::PlaySfx(const std::string& name, bool isloop) {
+    lastSfx = name;
     const auto clip = sfxDict.find(name);
     if (clip == sfxDict.end()) {
         LogWarning("[AudioModule] PlaySfx: " + name + " not found !");

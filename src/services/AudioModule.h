@@ -63,6 +63,8 @@ public:
     void Init();
     // Plays `name` once, or repeating when `isloop`, on the first player that is free.
     void PlaySfx(const std::string& name, bool isloop = false);
+    // The last sound asked for, played or not (diagnostics and tests).
+    std::string lastSfx;
     // Stops the players set to loop; other effects play to their end.
     void StopSfx();
     void StopAll() { StopSfx(); }

@@ -44,7 +44,15 @@ TEST(ScriptParse, StepsAndErrors) {
         {"longpress x y\n", "line 1: longpress X Y"}, {"key\n", "line 1: key NAME"},
         {"screenshot\n", "line 1: screenshot FILE"}, {"jump 1\n", "line 1: unknown step 'jump'"},
         {"quit now\n", "line 1: quit takes nothing"}, {"wait nan\n", "line 1: wait SECONDS"},
+        {"wheel 1 2\n", "line 1: wheel X Y NOTCHES"}, {"key   \n", "line 1: key NAME"},
     };
+    // Key names with a space, and the wheel.
+    auto more = ParseScript("key Keypad +  \nkey Shift+Tab\nwheel 540 900 -2.5\n");
+    ASSERT_TRUE(more.ok()) << more.error;
+    EXPECT_EQ(more.steps[0].text, "Keypad +");
+    EXPECT_EQ(more.steps[1].text, "Shift+Tab");
+    EXPECT_EQ(more.steps[2].kind, K::Wheel);
+    EXPECT_FLOAT_EQ(more.steps[2].v[2], -2.5f);
     for (auto& b : bad) {
         auto r = ParseScript(b.text);
         EXPECT_EQ(r.error, b.error) << b.text;

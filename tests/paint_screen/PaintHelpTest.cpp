@@ -34,11 +34,16 @@ TEST_F(PaintHelp, AHintFliesToTheFirstUnfilledZoneAndCountsAtOnce) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->usedTips, 1);
     StepSeconds(0.6f);
+    // The camera frames that zone's label in the band between the controls, at the hint's zoom.
     const auto& label = Paint()->numLabelDict.at(zones[1]);
+    const float size = Paint()->HintSize(lv.mark.GetZoneInfo(zones[1])->diameter, label.group);
+    auto* flow = Quorvel::Engine::Scene::FindObjectOfType<Quorvel::PaintFlowCtrl>(true);
+    ASSERT_TRUE(flow);
+    const Quorvel::Engine::Vec3 want = flow->ViewCentreFor(Paint()->PictureNode()->TransformPoint(label.position), size);
     Quorvel::Engine::Vec3 cam = Paint()->mainCamera->node()->position();
-    EXPECT_NEAR(cam.x, label.position.x, 0.01);
-    EXPECT_NEAR(cam.y, label.position.y, 0.01);
-    EXPECT_FLOAT_EQ(Paint()->mainCamera->orthographicSize, RuntimeDef::CameraNear);
+    EXPECT_NEAR(cam.x, want.x, 0.01);
+    EXPECT_NEAR(cam.y, want.y, 0.01);
+    EXPECT_FLOAT_EQ(Paint()->mainCamera->orthographicSize, size);
     EXPECT_TRUE(Paint()->TouchEnabled());
     Paint()->DoTips();
     StepSeconds(0.6f);

@@ -292,8 +292,26 @@ def close_button(name="CloseBtn"):
                         "#F1F2F7FF", icon_size=40, shadow=False)
 
 
+def key_buttons(tree, path=""):
+    """Paths of the window's main button (the first accent-coloured one: Return) and of its
+    close or cancel button (Escape)."""
+    found = {}
+    here = (path + "/" if path else "") + tree["name"]
+    types = {c.get("type"): c for c in tree.get("components") or []}
+    if "Button" in types:
+        if "defaultButton" not in found and types.get("Shape", {}).get("color") == ACCENT:
+            found["defaultButton"] = here
+        if tree["name"] in ("CloseBtn", "CancelBtn"):
+            found["cancelButton"] = here
+    for child in tree.get("children") or []:
+        for k, v in key_buttons(child, here).items():
+            found.setdefault(k, v)
+    return found
+
+
 def popup(name, comp, card_node, extra_root=None):
     c = {"popupType": POPUP_SCALE, "container": card_node["name"], "interval": 0.2}
+    c.update(key_buttons(card_node))
     c.update(comp)
     comps = [backdrop(), c]
     return node(name, full(), comps, [card_node] + (extra_root or []))
@@ -516,7 +534,7 @@ def option_window():
             "rateBtn": "Card/RateBtn", "clearBtn": "Card/ClearBtn", "termBtn": "Card/TermBtn",
             "policyBtn": "Card/PolicyBtn", "feedbackBtn": "Card/FeedbackBtn",
             "highlightSelector": "Card/Highlight/Themes", "verText": "Card/Version", "progressMask": "Card/ProgressMask"}
-    return popup("OptionWindow", refs, card("Card", (920, 1400), [
+    return popup("OptionWindow", refs, card("Card", (920, 1480), [
         close_button(),
         node("Title", rect((0, 1), (1, 1), (0.5, 1), (0, -48), (-96, 72)),
              text(size=50, bold=True, align=MIDDLE_LEFT, key="OPTIONS")),
@@ -525,6 +543,9 @@ def option_window():
         toggle("FillAnim", -416, "palette", "FILL_ANIMATION"),
         highlight,
     ] + rows + [
+        # The keyboard and mouse controls of a desktop, on one help line.
+        node("KeysHelp", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 92), size=(840, 72)),
+             text(size=24, color=INK2, key="KEYS_HELP")),
         node("Version", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 40), size=(600, 44)), text("Version", 26, INK2)),
         node("ProgressMask", full(), [shape("#FFFFFFCC", ROUNDED, 48)], [
             node("Spinner", rect(size=(96, 96)), [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 10,

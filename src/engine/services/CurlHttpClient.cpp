@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/Idle.h"
 #include "engine/Log.h"
 
 namespace Quorvel::Engine {
@@ -247,6 +248,8 @@ void CurlHttpClient::Complete(Transfer& t, int curlCode,
 void CurlHttpClient::Poll() {
     std::vector<std::shared_ptr<HttpRequest>> finished = std::move(finishNext_);
     finishNext_.clear();
+    // Transfers are driven from this poll: the loop stays awake while any is under way.
+    if (!transfers_.empty() || !finished.empty()) Idle::KeepAwake();
 
     // Cancels first, so a transfer that also completed in this pass still ends as canceled.
     for (auto it = transfers_.begin(); it != transfers_.end();) {

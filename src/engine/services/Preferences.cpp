@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/services/FileSystem.h"
 
@@ -115,6 +116,7 @@ bool JsonPreferences::Save() {
 void JsonPreferences::Poll() {
     // After a failure, retry now and then rather than every frame.
     if (dirty_ && (!lastSaveFailed_ || std::chrono::steady_clock::now() >= retryAfter_)) Save();
+    if (dirty_) Idle::WakeIn(std::chrono::duration<double>(retryAfter_ - std::chrono::steady_clock::now()).count());
 }
 
 }  // namespace Quorvel::Engine

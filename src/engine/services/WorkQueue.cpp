@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "engine/Idle.h"
 #include "engine/Log.h"
 
 namespace Quorvel::Engine {
@@ -45,6 +46,8 @@ size_t WorkQueue::Poll() {
         }
         if (delivery) delivery();
     }
+    // Work still running on the threads: the loop keeps polling until it is delivered.
+    if (Outstanding() > 0) Idle::KeepAwake();
     return ready.size();
 }
 

@@ -10,6 +10,7 @@
 #include "content/IdRule.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
+#include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
 #include "engine/Time.h"
@@ -123,6 +124,7 @@ void PaintCtrl::Start() {
     if (fingerTouch) tapListener_ = fingerTouch->onGesture.AddListener([this](const Gesture& g) { OnTapGesture(g); });
     if (longPressTouch)
         longListener_ = longPressTouch->onGesture.AddListener([this](const Gesture& g) { OnLongTapGesture(g); });
+    keyListener_ = EventSystem::Get().AddKeyListener([this](const std::string& k) { OnKey(k); });
     setupId_ = StartCoroutine(InitPaintCoroutine());
 }
 
@@ -133,6 +135,9 @@ void PaintCtrl::OnDestroy() {
     handlerRegistered_ = false;
     if (fingerTouch && tapListener_) fingerTouch->onGesture.RemoveListener(tapListener_);
     if (longPressTouch && longListener_) longPressTouch->onGesture.RemoveListener(longListener_);
+    if (keyListener_) EventSystem::Get().RemoveKeyListener(keyListener_);
+    keyListener_ = 0;
+    DetachAutoPaintInput();
     Tweens::Cancel(kCameraMoveId);
     Tweens::Cancel(kCameraZoomId);
 }
@@ -618,6 +623,8 @@ void PaintCtrl::Update(float dt) {
     } else {
         timer -= dt;
     }
+    // An idle window still saves on time.
+    if (isDirty) Idle::WakeIn(std::max(0.f, timer) + 0.01);
 }
 
 void PaintCtrl::LateUpdate(float) {}
@@ -641,7 +648,67 @@ IntPoint PaintCtrl::PictureToPixel(Vec2 local, bool truncate) const {
 void PaintCtrl::OnTapGesture(const Gesture& gesture) {
     if (gesture.state != GestureState::Ended || !isInited || !touchEnabled_) return;
     IntPoint p = PictureToPixel(ScreenToPicture(gesture.position));
-    HandleColor(p.x, p.y, gesture.position);
+    auto* audio = Module::AudioModule::Instance();
+    if (HandleColor(p.x, p.y, gesture.position)) {
+        if (audio && !finished_) audio->PlaySfx("tap_fill");
+        return;
+    }
+    // The second tap of a double tap that fills nothing fits the picture.
+    if (gesture.tapCount == 2 && paintFlowCtrl) {
+        paintFlowCtrl->FitView();
+        return;
+    }
+    if (WrongColourAt(p.x, p.y)) {
+        ++wrongTaps_;
+        if (sketchCellControl) sketchCellControl->Shake(curSketchIndex);
+        if (audio) audio->PlaySfx("wrong_color");
+    }
+}
+
+bool PaintCtrl::WrongColourAt(int x, int y) const {
+    return TouchSearch::Search(x, y, [&](int a, int b) {
+               std::int32_t selected = 0;
+               const PaintZone* zone = UnfilledZoneAt(a, b, selected);
+               return zone && zone->sketchId != selected;
+           }).has_value();
+}
+
+void PaintCtrl::SelectNextColour(int step) {
+    const int n = int(curSketchList.size());
+    if (n == 0) return;
+    const int from = curSketchIndex >= 0 && curSketchIndex < n ? curSketchIndex : 0;
+    const std::int32_t id = curSketchList[std::size_t(((from + step) % n + n) % n)];
+    if (sketchCellControl) {
+        sketchCellControl->OnSketchCellDelegate(id, true);
+    } else if (auto* bus = MessageModule::Instance()) {
+        bus->PostMessage("SketchSelect", this, Module::OneEventArgs(id));
+    }
+}
+
+void PaintCtrl::OnKey(const std::string& key) {
+    // Only while the picture takes input: not under a panel, during a hint's flight or auto-fill.
+    if (!isInited || exited_ || finished_ || !touchEnabled_) return;
+    PanZoomCamera* zp = paintFlowCtrl ? paintFlowCtrl->zoomPan : nullptr;
+    constexpr float kZoomStep = 1.25f, kPanStep = 0.15f;
+    if (key == "+" || key == "=" || key == "Keypad +") {
+        if (zp) zp->ZoomBy(1 / kZoomStep);
+    } else if (key == "-" || key == "Keypad -") {
+        if (zp) zp->ZoomBy(kZoomStep);
+    } else if (key == "0" || key == "Keypad 0") {
+        if (paintFlowCtrl) paintFlowCtrl->FitView();
+    } else if (key == "Left" || key == "Right" || key == "Up" || key == "Down") {
+        const Vec2 d = key == "Left" ? Vec2{-kPanStep, 0} : key == "Right" ? Vec2{kPanStep, 0}
+                     : key == "Up"   ? Vec2{0, kPanStep}  : Vec2{0, -kPanStep};
+        if (zp) zp->PanBy(d);
+    } else if (key == "H") {
+        DoTips();
+    } else if (key == "F") {
+        DoFill();
+    } else if (key == "Tab") {
+        SelectNextColour(1);
+    } else if (key == "Shift+Tab") {
+        SelectNextColour(-1);
+    }
 }
 
 void PaintCtrl::OnLongTapGesture(const Gesture& gesture) {
@@ -872,11 +939,13 @@ void PaintCtrl::RefreshHighlight() {
 void PaintCtrl::DoTips() {
     if (!isInited || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return;
     const NumberLabel* target = nullptr;
+    std::int32_t diameter = 0;
     for (std::int32_t z : paintMarkData->GetZonesOfSketch(curSketchList[std::size_t(curSketchIndex)])) {
         if (paintProgress->HasFilled(z)) continue;
         auto it = numLabelDict.find(z);
         if (it == numLabelDict.end()) continue;
         target = &it->second;
+        if (const PaintZone* info = paintMarkData->GetZoneInfo(z)) diameter = info->diameter;
         break;
     }
     if (!target || !mainCamera) return;
@@ -886,17 +955,37 @@ void PaintCtrl::DoTips() {
     Node* cam = mainCamera->node();
     Tweens::Cancel(kCameraMoveId);
     Tweens::Cancel(kCameraZoomId);
-    Tweens::LocalMove(cam, Vec3(world, cam->localPosition().z), 0.5f).SetEase(Ease::InOutCubic).SetId(kCameraMoveId);
+    if (paintFlowCtrl) Tweens::Cancel(PaintFlowCtrl::FitTweenId);
+    // Close enough to tap the zone, far enough to see where it lies in the picture.
+    const float size = HintSize(diameter, target->group);
+    Vec3 to = paintFlowCtrl ? paintFlowCtrl->ViewCentreFor(world, size) : Vec3(world, cam->localPosition().z);
+    to.z = cam->localPosition().z;
+    Tweens::LocalMove(cam, to, 0.5f).SetEase(Ease::InOutCubic).SetId(kCameraMoveId);
     paintProgress->usedTips += 1;
     ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
     if (paintUICtrl) paintUICtrl->UpdateTipsNumber();
     Ref<PaintCtrl> self(this);
-    Tweens::OrthoSize(mainCamera, RuntimeDef::CameraNear, 0.5f)
+    Tweens::OrthoSize(mainCamera, size, 0.5f)
         .SetEase(Ease::InOutCubic)
         .SetId(kCameraZoomId)
         .OnComplete([self] {
             if (PaintCtrl* me = self.get(); me && !me->exited_) me->EnableTouch();
         });
+}
+
+float PaintCtrl::HintSize(std::int32_t diameter, int group) const {
+    const PanZoomCamera* zp = paintFlowCtrl ? paintFlowCtrl->zoomPan : nullptr;
+    float lo = zp ? zp->minSize : RuntimeDef::CameraNear;
+    float hi = zp ? zp->maxSize : RuntimeDef::CameraFar;
+    // Its number must show there.
+    hi = std::max(lo, std::min(hi, LabelThreshold(group) * 0.95f));
+    if (!mainCamera || diameter <= 0) return std::clamp(RuntimeDef::CameraNear, lo, hi);
+    const Vec2 px = mainCamera->pixelSize();
+    if (px.x <= 0 || px.y <= 0) return std::clamp(RuntimeDef::CameraNear, lo, hi);
+    // The short side of the free view, as a fraction of the view's height (2 x size).
+    const float insets = zp ? zp->insetTop + zp->insetBottom : 0;
+    const float across = std::max(0.1f, std::min(px.x / px.y, 1 - insets / px.y));
+    return std::clamp(3.f * float(diameter) / (2.f * across), lo, hi);
 }
 
 void PaintCtrl::DoFill() {
@@ -910,8 +999,47 @@ void PaintCtrl::DoFill() {
 }
 
 void PaintCtrl::AutoPaint() {
-    if (!isInited || autoPaintId_ != 0 || exited_) return;
+    if (!isInited || autoPaintId_ != 0 || exited_ || finished_) return;
+    stopAutoPaint_ = false;
+    // Any press, or Escape, ends it (after the zone being filled).
+    EventSystem::Get().AddRawListener(this);
+    autoListening_ = true;
+    keyFilter_ = EventSystem::Get().AddKeyFilter([this](const std::string& k) {
+        if (k != "Escape" || autoPaintId_ == 0) return false;
+        StopAutoPaint();
+        return true;
+    });
     autoPaintId_ = StartCoroutine(AutoPaintCoroutine());
+}
+
+void PaintCtrl::StopAutoPaint() {
+    if (autoPaintId_ == 0 || stopAutoPaint_) return;
+    LogInfo("[PaintCtrl] auto-fill stopped by the player");
+    stopAutoPaint_ = true;
+}
+
+void PaintCtrl::OnRawPointer(const RawPointerEvent& e) {
+    if (e.phase == RawPointerEvent::Phase::Down) StopAutoPaint();
+}
+
+void PaintCtrl::DetachAutoPaintInput() {
+    if (autoListening_) EventSystem::Get().RemoveRawListener(this);
+    autoListening_ = false;
+    if (keyFilter_) EventSystem::Get().RemoveKeyFilter(keyFilter_);
+    keyFilter_ = 0;
+}
+
+void PaintCtrl::EndAutoPaint() {
+    autoPaintId_ = 0;
+    DetachAutoPaintInput();
+    const bool stopped = stopAutoPaint_;
+    stopAutoPaint_ = false;
+    if (finished_ || exited_) return;
+    // Input comes back unless a panel holds it, or a colour still leaving the palette will bring
+    // it back itself.
+    const bool held = (paintUICtrl && paintUICtrl->ModalOpen()) || (sketchCellControl && sketchCellControl->inAnim);
+    if (stopped && !held) EnableTouch();
+    if (paintUICtrl) paintUICtrl->AutoPaintEnded();
 }
 
 Coroutine PaintCtrl::AutoPaintCoroutine() {
@@ -919,8 +1047,8 @@ Coroutine PaintCtrl::AutoPaintCoroutine() {
         co_await WaitSeconds{0.3f};
         // A completed colour's cell is still leaving the palette: the next colour starts once the
         // strip has settled, so its progress goes to the right cell.
-        while (!exited_ && sketchCellControl && sketchCellControl->inAnim) co_await NextFrame{};
-        if (exited_ || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) break;
+        while (!exited_ && !stopAutoPaint_ && sketchCellControl && sketchCellControl->inAnim) co_await NextFrame{};
+        if (stopAutoPaint_ || exited_ || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) break;
         const std::int32_t colour = curSketchList[std::size_t(curSketchIndex)];
         // A copy of the list: the bookkeeping of the last zone may end the picture.
         const std::vector<std::int32_t> zones = paintMarkData->GetZonesOfSketch(colour);
@@ -944,11 +1072,13 @@ Coroutine PaintCtrl::AutoPaintCoroutine() {
             if (ok) ++filledThisPass;
             if (exited_ || paintProgress == nullptr || paintProgress->HasCompleted(paintMarkData.get())) break;
             co_await WaitSeconds{0.1f};
+            if (stopAutoPaint_) break;
             // The selection moved on (colour complete): the next pass takes the new colour.
             if (curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size()) ||
                 curSketchList[std::size_t(curSketchIndex)] != colour)
                 break;
         }
+        if (stopAutoPaint_) break;
         if (filledThisPass == 0 && curSketchIndex >= 0 && curSketchIndex < int(curSketchList.size()) &&
             curSketchList[std::size_t(curSketchIndex)] == colour) {
             // Nothing of this colour can be reached: stop instead of spinning with input off.
@@ -957,7 +1087,7 @@ Coroutine PaintCtrl::AutoPaintCoroutine() {
             break;
         }
     }
-    autoPaintId_ = 0;
+    EndAutoPaint();
 }
 
 // ---------------------------------------------------------------- completion and replay
@@ -969,6 +1099,7 @@ void PaintCtrl::FinishPaint() {
         StopCoroutine(autoPaintId_);
         autoPaintId_ = 0;
     }
+    DetachAutoPaintInput();
     if (paintUICtrl) paintUICtrl->SetFinishBegin();
     if (PlayerModule* pm = Player()) pm->FinishLevel(level);
     SaveProgress();
@@ -1087,6 +1218,7 @@ void PaintCtrl::BeforeExit() {
 void PaintCtrl::ClearBuffer() {
     StopAllCoroutines();
     setupId_ = autoPaintId_ = finishId_ = replayId_ = 0;
+    DetachAutoPaintInput();
     Tweens::Cancel(kCameraMoveId);
     Tweens::Cancel(kCameraZoomId);
     if (paintProgress) paintProgress->Clear();

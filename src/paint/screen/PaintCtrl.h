@@ -61,7 +61,7 @@ struct DrawMaterial {
     Engine::Color oddColor;
 };
 
-class PaintCtrl : public Engine::Component, public IPaintCtrl {
+class PaintCtrl : public Engine::Component, public IPaintCtrl, public Engine::IRawPointerListener {
 public:
     PaintCtrl();
     ~PaintCtrl() override;
@@ -133,6 +133,20 @@ public:
     void DoFill() override;
     void AutoPaint() override;
     bool IsAutoPainting() const { return autoPaintId_ != 0; }
+    // Ends auto-fill after the zone it is filling, with input back on (Escape, or a tap while it
+    // runs). The wand can start it again.
+    void StopAutoPaint();
+    bool AutoPaintStopping() const { return stopAutoPaint_; }
+    // The orthographic size a hint flies to for a zone of that diameter: the zone about a third of
+    // the view, within the zoom limits, and near enough for its number to show.
+    float HintSize(std::int32_t diameter, int group) const;
+    // Keys while painting: + - = zoom, 0 fits, arrows pan, H hint, F fill, Tab / Shift+Tab colour.
+    void OnKey(const std::string& key);
+    // Moves the selection to the next (+1) or previous (-1) colour of the palette.
+    void SelectNextColour(int step);
+    // Taps on zones of another colour (each shakes the swatch and plays a soft sound).
+    int WrongTaps() const { return wrongTaps_; }
+    void OnRawPointer(const Engine::RawPointerEvent& e) override;
 
     void FinishPaint();
     bool IsFinished() const { return finished_; }
@@ -232,6 +246,13 @@ private:
     void SetLoadError();
 
     bool touchEnabled_ = false;
+    bool stopAutoPaint_ = false;
+    bool autoListening_ = false;
+    int keyListener_ = 0, keyFilter_ = 0;
+    int wrongTaps_ = 0;
+    void EndAutoPaint();
+    void DetachAutoPaintInput();
+    bool WrongColourAt(int x, int y) const;
     Engine::CoroutineId setupId_ = 0;
     Engine::CoroutineId autoPaintId_ = 0;
     Engine::CoroutineId finishId_ = 0;

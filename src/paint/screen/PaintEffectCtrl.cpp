@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/Idle.h"
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "frame/GameModule.h"
@@ -140,6 +141,7 @@ void CircleEffectCtrl::Render() {
 
 void CircleEffectCtrl::Update(float deltaTime) {
     if (!doAnimation) return;
+    Idle::KeepAwake();
     dt += deltaTime;
     if (dt >= duration) {
         doAnimation = false;

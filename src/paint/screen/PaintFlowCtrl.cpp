@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
@@ -9,6 +10,7 @@
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
+#include "engine/Tween.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
@@ -119,10 +121,68 @@ void PaintFlowCtrl::OnApplicationPause(bool paused) {
     }
 }
 
-void PaintFlowCtrl::FramePicture(int w, int h) {
+Camera* PaintFlowCtrl::Cam() const {
     Camera* cam = zoomPan ? zoomPan->camera : nullptr;
     if (!cam && paintCtrl) cam = paintCtrl->mainCamera;
     if (!cam) cam = Camera::main();
+    return cam;
+}
+
+void PaintFlowCtrl::FramePicture(int w, int h) {
+    if (w <= 0 || h <= 0) return;
+    picW_ = w;
+    picH_ = h;
+    ApplyFraming(true);
+}
+
+bool PaintFlowCtrl::IsFitted() const {
+    Camera* cam = Cam();
+    if (!cam || fitSize_ <= 0) return false;
+    Vec3 p = cam->node()->position();
+    return std::fabs(cam->orthographicSize - fitSize_) <= fitSize_ * 0.01f && std::fabs(p.x) <= fitSize_ * 0.01f &&
+           std::fabs(p.y - fitY_) <= fitSize_ * 0.01f;
+}
+
+void PaintFlowCtrl::FitView() {
+    Camera* cam = Cam();
+    if (!cam || fitSize_ <= 0) return;
+    Tweens::Cancel(FitTweenId);
+    Vec3 p = cam->node()->position();
+    Tweens::OrthoSize(cam, fitSize_, 0.25f).SetEase(Ease::OutCubic).SetId(FitTweenId);
+    Tweens::LocalMove(cam->node(), Vec3(0, fitY_, p.z), 0.25f).SetEase(Ease::OutCubic).SetId(FitTweenId);
+}
+
+Vec3 PaintFlowCtrl::ViewCentreFor(Vec2 world, float size) const {
+    Camera* cam = Cam();
+    if (!cam) return Vec3(world, 0);
+    const Vec3 before = cam->node()->position();
+    const float beforeSize = cam->orthographicSize;
+    // Try it: the pan-zoom control knows the limits.
+    const Vec2 px = cam->pixelSize();
+    const float perPixel = px.y > 0 ? 2 * size / px.y : 0;
+    const float bandShift = zoomPan ? (zoomPan->insetBottom - zoomPan->insetTop) * perPixel * 0.5f : 0;
+    cam->orthographicSize = size;
+    cam->node()->SetPosition({world.x, world.y - bandShift, before.z});
+    if (zoomPan) zoomPan->ClampView();
+    const Vec3 target = cam->node()->position();
+    cam->orthographicSize = beforeSize;
+    cam->node()->SetPosition(before);
+    return target;
+}
+
+void PaintFlowCtrl::Update(float) {
+    Camera* cam = Cam();
+    if (!cam || picW_ <= 0) return;
+    const Vec2 px = cam->pixelSize();
+    if (px.x == framedFor_.x && px.y == framedFor_.y) return;
+    // A new window size: a fitted view fits again; another keeps its centre and zoom.
+    const bool fitted = IsFitted() || Tweens::IsTweening(FitTweenId);
+    ApplyFraming(fitted);
+}
+
+void PaintFlowCtrl::ApplyFraming(bool fit) {
+    const int w = picW_, h = picH_;
+    Camera* cam = Cam();
     if (!cam || w <= 0 || h <= 0) return;
     Vec2 px = cam->pixelSize();
     if (px.x <= 0 || px.y <= 0) return;
@@ -131,23 +191,29 @@ void PaintFlowCtrl::FramePicture(int w, int h) {
     float top = TopReserved * s, bottom = BottomReserved * s, side = 24 * s;
     float availW = std::max(1.f, px.x - 2 * side), availH = std::max(1.f, px.y - top - bottom);
     float k = std::min(availW / float(w), availH / float(h));  // pixels per picture pixel
+    framedFor_ = px;
     fitSize_ = px.y / (2 * k);
     // The centre of the free band, as an offset from the screen's centre, moves the camera.
     float bandCentre = bottom + availH * 0.5f;
-    float camY = -(bandCentre - px.y * 0.5f) / k;
-    cam->orthographicSize = fitSize_;
-    Vec3 p = cam->node()->position();
-    cam->node()->SetPosition({0, camY, p.z});
+    fitY_ = -(bandCentre - px.y * 0.5f) / k;
+    if (fit) {
+        Tweens::Cancel(FitTweenId);
+        cam->orthographicSize = fitSize_;
+        Vec3 p = cam->node()->position();
+        cam->node()->SetPosition({0, fitY_, p.z});
+    }
     if (zoomPan) {
         zoomPan->camera = cam;
         zoomPan->minSize = std::min(RuntimeDef::CameraNear, fitSize_) * 0.6f;
-        zoomPan->maxSize = std::max(RuntimeDef::CameraFar, fitSize_ * 1.15f);
+        // Zoomed out as far as it goes, the picture is fitted: smaller only loses the numbers.
+        zoomPan->maxSize = fitSize_;
         // Zoomed in, the picture's edge may come a little into view, never half the screen.
         zoomPan->keepContentInView = true;
         zoomPan->content = Rect(-w * 0.5f, -h * 0.5f, float(w), float(h));
         zoomPan->insetTop = top;
         zoomPan->insetBottom = bottom;
         zoomPan->edgeRoom = 0.2f;
+        if (!fit) zoomPan->ClampView();
     }
 }
 

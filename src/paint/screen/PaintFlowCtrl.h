@@ -45,17 +45,33 @@ public:
     void EnableZoom(bool e);
     // Camera framing for a picture of w x h pixels: the whole picture in the space between the
     // controls, and the zoom and pan limits around it.
+    // Zoomed out, the view never shows the picture smaller than fitted.
     void FramePicture(int w, int h);
     // The orthographic size that shows the whole picture between the controls.
     float FitSize() const { return fitSize_; }
+    // Back to the fitted view (key 0, a double click), in a short move.
+    void FitView();
+    // Whether the camera shows the fitted view now.
+    bool IsFitted() const;
+    // Where the camera goes to show a picture-space point of the world at orthographic size
+    // `size`: the point at the centre of the band between the controls, within the pan limits.
+    Engine::Vec3 ViewCentreFor(Engine::Vec2 world, float size) const;
+    void Update(float dt) override;
+    static constexpr const char* FitTweenId = "PaintFitView";
 
     // The clock of the absence rule (steady seconds; tests put their own).
     static void SetClockForTesting(std::function<double()> clock);
     static double Now();
 
 private:
+    // The limits around a picture for the current screen size; the camera is moved only by `fit`.
+    void ApplyFraming(bool fit);
+    Engine::Camera* Cam() const;
     bool registered_ = false;
     float fitSize_ = 0;
+    float fitY_ = 0;          // camera y of the fitted view
+    int picW_ = 0, picH_ = 0;
+    Engine::Vec2 framedFor_;  // screen size the framing was computed for
 };
 
 }  // namespace Quorvel

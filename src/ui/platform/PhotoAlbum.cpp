@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
+
+#include <unistd.h>
 
 #include "content/PlayerModule.h"
+#include "frame/MessageModule.h"
+#include "ui/locale/StringExtension.h"
 #include "engine/Log.h"
 #include "engine/services/FileSystem.h"
 #include "engine/services/Image.h"
@@ -147,12 +152,41 @@ std::string DesktopShareSheet::FileUrl(const std::string& absolutePath) {
     return out;
 }
 
+bool DesktopShareSheet::HasSystemOpener() {
+#if defined(__linux__) || defined(__FreeBSD__)
+    // SDL hands file URLs to xdg-open; without it the share would silently do nothing.
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty()) continue;
+        std::error_code ec;
+        fs::path cand = fs::path(dir) / "xdg-open";
+        if (fs::is_regular_file(cand, ec) && ::access(cand.c_str(), X_OK) == 0) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool DesktopShareSheet::ShareImage(const std::string& imagePath) {
+    savedInstead_.clear();
     std::error_code ec;
     fs::path p = fs::absolute(imagePath, ec);
     if (ec || !fs::is_regular_file(p, ec)) {
         Engine::LogError("[ShareSheet] nothing to share at " + imagePath);
         return false;
+    }
+    if (!HasSystemOpener()) {
+        std::string name = p.stem().string();
+        if (constexpr std::string_view suffix = "_color"; name.size() > suffix.size() && name.ends_with(suffix))
+            name.resize(name.size() - suffix.size());
+        name += p.extension().string();
+        if (!album_.SaveImage(p.string(), AlbumName, name)) return false;
+        savedInstead_ = album_.PicturesDir() + "/" + AlbumName + "/" + name;
+        Engine::LogInfo("[ShareSheet] no system opener: copied to " + savedInstead_);
+        return true;
     }
     // Handed over as one argument to the system opener: no shell sees the path.
     if (SDL_OpenURL(FileUrl(p.string()).c_str()) != 0) {
@@ -166,7 +200,19 @@ Engine::Coroutine ShareLevelPicture(std::string level, std::shared_ptr<IShareShe
     std::string path;
     if (auto* pm = Module::PlayerModule::Instance())
         co_await pm->LoadLogoPngAssetAsync(level, [&path](const std::string& p) { path = p; });
-    if (!path.empty() && sheet) sheet->ShareImage(path);
+    if (path.empty() || !sheet) co_return;
+    // Never nothing: a copy in the Pictures folder says where it went, a failure says so.
+    std::string notice;
+    float seconds = 1.5f;
+    if (!sheet->ShareImage(path)) {
+        notice = StringExtension::ToLocale("SAVE_FAILED");
+    } else if (std::string saved = sheet->SavedInstead(); !saved.empty()) {
+        notice = StringExtension::ToLocale("SHARE_SAVED_TO", saved);
+        seconds = 4;  // a path takes a while to read
+    }
+    if (!notice.empty())
+        if (auto* bus = Module::MessageModule::Instance())
+            bus->PostMessage("FloatMessage", sheet.get(), Module::TwoEventArgs(notice, seconds));
 }
 
 }  // namespace Quorvel::UI

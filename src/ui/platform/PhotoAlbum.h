@@ -30,6 +30,9 @@ public:
     virtual bool ShareImage(const std::string& imagePath) = 0;
     // The same for a video file. False where the platform cannot share videos.
     virtual bool ShareVideo(const std::string&) { return false; }
+    // After a share: where the picture was copied instead when no application could take it (the
+    // player is told); empty when it was handed over.
+    virtual std::string SavedInstead() const { return {}; }
 };
 
 // The desktop album: <Pictures>/<album>/<fileName>, where Pictures is XDG_PICTURES_DIR (from the
@@ -49,16 +52,27 @@ private:
 };
 
 // Desktop sharing: the system opener shows the file (a file:// URL through SDL_OpenURL, no shell).
+// Without one (no xdg-open on the PATH) the picture is copied into the album as saving does, as
+// <level>.jpg for a "<level>_color.jpg".
 class DesktopShareSheet : public IShareSheet {
 public:
+    explicit DesktopShareSheet(std::string picturesDir = {}) : album_(std::move(picturesDir)) {}
     bool ShareImage(const std::string& imagePath) override;
     bool ShareVideo(const std::string& videoPath) override { return ShareImage(videoPath); }
+    std::string SavedInstead() const override { return savedInstead_; }
+    // Whether the system has an opener to hand files to.
+    static bool HasSystemOpener();
     // The file:// URL of an absolute path, percent-encoded.
     static std::string FileUrl(const std::string& absolutePath);
+
+private:
+    DesktopPhotoAlbum album_;
+    std::string savedInstead_;
 };
 
 // Makes the shareable picture of a level (from its package) and offers it through `sheet`; does
-// nothing when the picture cannot be made. Await it from the button's routine.
+// nothing when the picture cannot be made. A floating notice ("FloatMessage") says where the
+// picture went when it was copied instead, or that sharing failed. Await it from the button's routine.
 Engine::Coroutine ShareLevelPicture(std::string level, std::shared_ptr<IShareSheet> sheet);
 
 // The user's Videos folder: XDG_VIDEOS_DIR (from the environment or ~/.config/user-dirs.dirs),

@@ -1,7 +1,9 @@
 #include "ui/popup/UIPopupWindow.h"
 
+#include "engine/Input.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
+#include "engine/Widgets.h"
 #include "frame/RuntimeDef.h"
 
 namespace Quorvel::UI {
@@ -15,7 +17,41 @@ float UIPopupWindow::SlideDistance() { return Utility::RuntimeDef::StandardResol
 std::string UIPopupWindow::ShowTweenId() const { return "Show" + std::to_string(GetInstanceID()); }
 std::string UIPopupWindow::HideTweenId() const { return "Hide" + std::to_string(GetInstanceID()); }
 
+void UIPopupWindow::ListenToKeys(bool on) {
+    auto& es = Engine::EventSystem::Get();
+    if (keyFilter_) es.RemoveKeyFilter(keyFilter_);
+    keyFilter_ = 0;
+    if (!on) return;
+    // The newest filter sees keys first: the window shown last is the one on top.
+    keyFilter_ = es.AddKeyFilter([this](const std::string& k) {
+        if (IsDestroyed() || !node()->activeInHierarchy()) return false;
+        if (k == "Escape") return OnBackKey();
+        if (k == "Return" || k == "Keypad Enter") return OnReturnKey();
+        return false;
+    });
+}
+
+namespace {
+bool Press(Engine::Button* b) {
+    if (!b || b->IsDestroyed() || !b->node()->activeInHierarchy() || !b->IsInteractable()) return false;
+    b->onClick.Invoke();
+    return true;
+}
+}  // namespace
+
+bool UIPopupWindow::OnBackKey() {
+    if (Press(cancelButton) || Press(defaultButton)) return true;
+    Hide();
+    return true;
+}
+
+bool UIPopupWindow::OnReturnKey() {
+    Press(defaultButton);
+    return true;  // the window is on top: nothing below takes the key
+}
+
 void UIPopupWindow::Show() {
+    ListenToKeys(true);
     Node* c = Container();
     switch (popupType) {
         case PopupType::None:
@@ -38,6 +74,7 @@ void UIPopupWindow::Show() {
 }
 
 void UIPopupWindow::Hide() {
+    ListenToKeys(false);
     BeforeHide();
     if (!node()->activeInHierarchy() || IsDestroyed()) return;
     Node* c = Container();
@@ -59,15 +96,20 @@ void UIPopupWindow::Hide() {
     }
 }
 
-void UIPopupWindow::ShowForce() { node()->SetActive(true); }
+void UIPopupWindow::ShowForce() {
+    ListenToKeys(true);
+    node()->SetActive(true);
+}
 
 void UIPopupWindow::HideForce() {
+    ListenToKeys(false);
     BeforeHide();
     if (!node()->activeInHierarchy() || IsDestroyed()) return;
     Node::Destroy(node());
 }
 
 void UIPopupWindow::OnDestroy() {
+    ListenToKeys(false);
     Tweens::Cancel(ShowTweenId());
     Tweens::Cancel(HideTweenId());
     StopAllCoroutines();
@@ -77,6 +119,8 @@ void UIPopupWindow::Fields(Engine::FieldMap& f) {
     f.Enum("popupType", popupType);
     f.Ref("container", container);
     f.Float("interval", interval);
+    f.Ref("defaultButton", defaultButton);
+    f.Ref("cancelButton", cancelButton);
 }
 
 }  // namespace Quorvel::UI

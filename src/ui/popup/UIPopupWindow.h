@@ -6,6 +6,10 @@
 
 #include "engine/Node.h"
 
+namespace Quorvel::Engine {
+class Button;
+}
+
 namespace Quorvel::UI {
 
 class UIPopupWindow : public Engine::Component {
@@ -15,6 +19,13 @@ public:
     PopupType popupType = PopupType::None;
     Engine::Node* container = nullptr;  // the part that scales or slides; the root stays in place
     float interval = 0.2f;
+    // Keys while this is the top window: Return presses `defaultButton`; Escape (the Android back
+    // key) presses `cancelButton`, or else the default one, or else hides the window.
+    Engine::Button* defaultButton = nullptr;
+    Engine::Button* cancelButton = nullptr;
+    // What Escape does; true when the key was used.
+    virtual bool OnBackKey();
+    virtual bool OnReturnKey();
 
     // Distance of the slides: the design width.
     static float SlideDistance();
@@ -35,6 +46,10 @@ public:
 
 protected:
     Engine::Node* Container() const { return container ? container : node(); }
+
+private:
+    void ListenToKeys(bool on);
+    int keyFilter_ = 0;
 };
 
 }  // namespace Quorvel::UI

@@ -1,5 +1,6 @@
 #include "ui/widgets/UIFrameAnimation.h"
 
+#include "engine/Idle.h"
 #include "engine/Template.h"
 
 namespace Quorvel::UI {
@@ -51,6 +52,7 @@ void UIFrameAnimation::ShowFrame() {
 
 void UIFrameAnimation::Update(float dt) {
     if (!IsPlaying || FrameCount() == 0) return;
+    Engine::Idle::KeepAwake();
     mDelta += dt;
     if (FPS <= 0 || mDelta <= 1.f / FPS) return;
     mDelta = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Idle.h"
 #include "engine/Render.h"
 #include "engine/Template.h"
 
@@ -70,6 +71,7 @@ int UIParticleBurst::LiveParticles() const {
 
 void UIParticleBurst::Update(float dt) {
     if (!playing_) return;
+    Engine::Idle::KeepAwake();
     bool any = false;
     for (auto& p : particles_) {
         if (p.delay > 0) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/Idle.h"
 #include "engine/Template.h"
 #include "engine/Time.h"
 
@@ -9,12 +10,17 @@ namespace Quorvel::UI {
 
 void UIRotation::Show() { node()->SetActive(true); }
 void UIRotation::Hide() { node()->SetActive(false); }
-void UIRotation::Update(float dt) { node()->localRotation -= DegreesPerSecond * dt; }
+void UIRotation::Update(float dt) {
+    node()->localRotation -= DegreesPerSecond * dt;
+    Engine::Idle::KeepAwake();
+}
 
 void LoadingMaskCtrl::Show() { node()->SetActive(true); }
 void LoadingMaskCtrl::Hide() { node()->SetActive(false); }
 void LoadingMaskCtrl::Update(float dt) {
-    if (loadingImage) loadingImage->localRotation -= UIRotation::DegreesPerSecond * dt;
+    if (!loadingImage) return;
+    loadingImage->localRotation -= UIRotation::DegreesPerSecond * dt;
+    Engine::Idle::KeepAwake();
 }
 void LoadingMaskCtrl::Fields(Engine::FieldMap& f) { f.Ref("loadingImage", loadingImage); }
 
@@ -26,6 +32,7 @@ float UITextShine::PingPong(float t, float len) {
 void UITextShine::Start() { startTime_ = Engine::Time::time(); }
 void UITextShine::Update(float) {
     if (!descText) return;
+    Engine::Idle::KeepAwake();
     scalingTime = (Engine::Time::time() - startTime_) * scalingSpeed;
     float s = PingPong(scalingTime, length) + targetScale;
     descText->node()->localScale = {s, s, node()->localScale.z};

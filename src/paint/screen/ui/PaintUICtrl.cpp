@@ -152,11 +152,33 @@ void PaintUICtrl::BindButtons() {
 }
 
 void PaintUICtrl::OnKey(const std::string& key) {
-    if (key != "Escape" || leaving_) return;
-    if (pausePanel && pausePanel->activeSelf()) OnResumeBtn();
-    else if (quitConfirmPanel && quitConfirmPanel->activeSelf()) OnBackCancel();
-    else if (endingPanel && endingPanel->activeSelf()) OnContinueBtn();
-    else if (playPanel && playPanel->activeSelf()) OnBackBtn();
+    if (leaving_) return;
+    auto open = [](Node* n) { return n && n->activeSelf(); };
+    if (key == "Escape") {
+        if (open(pausePanel)) OnResumeBtn();
+        else if (open(quitConfirmPanel)) OnBackCancel();
+        else if (open(endingPanel)) OnContinueBtn();
+        else if (open(playPanel)) OnBackBtn();
+    } else if (key == "Return" || key == "Keypad Enter") {
+        // The panel's main button.
+        if (open(pausePanel)) OnResumeBtn();
+        else if (open(quitConfirmPanel)) OnBackConfirm();
+        else if (open(endingPanel)) OnContinueBtn();
+    }
+}
+
+bool PaintUICtrl::ModalOpen() const {
+    auto open = [](Node* n) { return n && n->activeSelf(); };
+    return open(pausePanel) || open(quitConfirmPanel) || open(endingPanel);
+}
+
+void PaintUICtrl::AutoPaintEnded() {
+    if (finished_) return;
+    autoUsed_ = false;
+    if (autoBtn) {
+        autoBtn->interactable = true;
+        Dim(autoBtn->node(), 1);
+    }
 }
 
 void PaintUICtrl::AdjustSketchBar() {

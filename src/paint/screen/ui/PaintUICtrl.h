@@ -110,6 +110,10 @@ public:
     void ShowLoading(bool b);
     void QuitByError();
     void ShowPausePanel();
+    // A panel that holds the picture's input is open (quit, pause, ending).
+    bool ModalOpen() const;
+    // Auto-fill ended before the picture did: the wand works again.
+    void AutoPaintEnded();
 
     // Bound to the buttons.
     void OnTipsBtn();

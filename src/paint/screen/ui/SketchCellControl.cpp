@@ -1,8 +1,10 @@
 #include "paint/screen/ui/SketchCellControl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Log.h"
+#include "engine/Tween.h"
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"
@@ -231,6 +233,19 @@ void SketchCellControl::UpdateProgress(int index, float progress) {
     if (index < 0 || index >= static_cast<int>(data.size())) return;
     data[static_cast<std::size_t>(index)].progress = progress;
     if (auto* v = ViewAt(index); v && !v->IsDeleting()) v->SetData(data[static_cast<std::size_t>(index)]);
+}
+
+void SketchCellControl::Shake(int index) {
+    SketchCellView* view = ViewAt(index);
+    if (!view || view->IsDeleting()) return;
+    Engine::Node* n = view->container ? view->container : view->node();
+    if (Engine::Tweens::IsTweening(ShakeTweenId)) return;  // one shake at a time, from rest
+    const Engine::Vec3 base = n->localPosition();
+    // Three swings that die away, back to where it was.
+    Engine::Tweens::Value(0, 1, 0.36f, [n, base](float t) {
+        const float x = std::sin(t * 3.14159265f * 6) * (1 - t) * 18;
+        n->SetLocalPosition({base.x + x, base.y, base.z});
+    }, n).SetId(ShakeTweenId).SetEase(Engine::Ease::Linear);
 }
 
 SketchCellView* SketchCellControl::ViewAt(int dataIndex) const {

@@ -103,6 +103,9 @@ public:
     // scrolls to it when isJump, and posts "SketchSelect".
     void OnSketchCellDelegate(std::int32_t value, bool isJump = false);
     void UpdateProgress(int index, float progress);
+    // A short sideways shake of the cell at `index` (a tap on a zone of another colour).
+    void Shake(int index);
+    static constexpr const char* ShakeTweenId = "SketchCellShake";
     // Plays the removal of the cell at `index`; onComplete(false) at once when it is out of sight.
     void RemoveSketchCell(int index, std::function<void(bool)> onComplete);
     // Drops cell `pre` after its removal, selects `cur`, keeps the scroll position.
