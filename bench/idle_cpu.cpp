@@ -17,7 +17,7 @@
 
 #include "engine/App.h"
 #include "frame/GameModule.h"
-#include "frame/Launch.h"
+#include "app/Launch.h"
 #include "paint/screen/PaintCtrl.h"
 #include "paint/screen/PaintScene.h"
 

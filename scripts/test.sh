@@ -10,6 +10,8 @@ echo "== normal build =="
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600
+echo "== installed package =="
+"$root/scripts/test_install.sh" "$root/build"
 
 echo "== sanitizer build (ASan + UBSan) =="
 # The catalogue is built and checked once, in the normal build; the sanitizer build tests the

@@ -116,10 +116,11 @@ bool App::CreateOutput() {
 
 bool App::OpenWindow() {
     rememberWindow_ = cfg_.width <= 0 || cfg_.height <= 0;
-    // Hidden until it has its size and place, so it never flashes at the wrong one.
-    window_ = SDL_CreateWindow(cfg_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               rememberWindow_ ? 540 : cfg_.width, rememberWindow_ ? 960 : cfg_.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    WindowPlacement place{{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg_.width, cfg_.height}, false};
+    if (rememberWindow_) place = PlaceWindow();
+    window_ = SDL_CreateWindow(cfg_.title.c_str(), place.rect.x, place.rect.y, place.rect.w, place.rect.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                   (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
         error_ = std::string("window: ") + SDL_GetError();
         LogError("[App] " + error_);
@@ -129,18 +130,17 @@ bool App::OpenWindow() {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }
-    if (rememberWindow_) PlaceWindow();
-    SDL_ShowWindow(window_);
     return true;
 }
 
-void App::PlaceWindow() {
+WindowPlacement App::PlaceWindow() {
+    WindowPlacement out{{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 540, 960}, false};
     std::vector<WindowRect> areas = UsableDisplayAreas();
-    if (areas.empty()) return;
+    if (areas.empty()) return out;
     float ddpi = 0;
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    const int display = 0;  // the primary display
     if (SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0) ddpi = 0;
-    const float xft = XftDpiOf(window_);
+    const float xft = XftDpi();
     desktopScale_ = DesktopScale(xft, ddpi);
     WindowRect r = FirstWindowRect(areas[std::min<std::size_t>(std::size_t(display), areas.size() - 1)], desktopScale_);
     bool full = false;
@@ -157,9 +157,7 @@ void App::PlaceWindow() {
     std::snprintf(line, sizeof line, "[App] window %d x %d at %d, %d (desktop scale %.2f: Xft.dpi %.0f, display %.0f dpi)",
                   r.w, r.h, r.x, r.y, desktopScale_, xft, ddpi);
     LogInfo(line);
-    SDL_SetWindowSize(window_, r.w, r.h);
-    SDL_SetWindowPosition(window_, r.x, r.y);
-    if (full) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return {r, full};
 }
 
 bool App::fullscreen() const {

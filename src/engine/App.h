@@ -21,6 +21,7 @@
 
 #include "engine/Math.h"
 #include "engine/Node.h"
+#include "engine/WindowPlacement.h"
 
 namespace Quorvel::Engine {
 
@@ -152,7 +153,7 @@ private:
     // world content.
     bool NodeScreenCorners(const Node* n, Vec2 out[4], bool layout = true) const;
     bool OpenWindow();
-    void PlaceWindow();
+    WindowPlacement PlaceWindow();
     void NoteWindowPlacement();
     void SaveWindowPlacement();
     void ApplyCursor();

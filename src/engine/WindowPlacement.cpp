@@ -1,7 +1,5 @@
 #include "engine/WindowPlacement.h"
 
-#include <SDL_syswm.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -104,15 +102,18 @@ std::vector<WindowRect> UsableDisplayAreas() {
     return out;
 }
 
-float XftDpiOf(SDL_Window* window) {
+float XftDpi() {
 #if defined(QUORVEL_HAVE_X11)
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
-    const char* res = XResourceManagerString(info.info.x11.display);
-    return res ? ParseXftDpi(res) : 0;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string(driver) != "x11") return 0;
+    // Its own short connection: the value is needed before the window exists.
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    const char* res = XResourceManagerString(d);
+    float dpi = res ? ParseXftDpi(res) : 0;
+    XCloseDisplay(d);
+    return dpi;
 #else
-    (void)window;
     return 0;
 #endif
 }

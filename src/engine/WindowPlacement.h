@@ -47,7 +47,7 @@ inline constexpr const char* Fullscreen = "fullscreen";
 
 // SDL side.
 std::vector<WindowRect> UsableDisplayAreas();
-// Xft.dpi of the X server the window is on (0 when not X11 or not set).
-float XftDpiOf(SDL_Window* window);
+// Xft.dpi of the X server SDL draws on (0 when SDL's driver is not X11 or it is not set).
+float XftDpi();
 
 }  // namespace Quorvel::Engine
