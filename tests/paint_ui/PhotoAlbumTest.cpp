@@ -85,3 +85,29 @@ TEST(ShareSheet, FileUrlsAreEncodedAndMissingFilesAreNotShared) {
     UI::DesktopShareSheet share;
     EXPECT_FALSE(share.ShareImage("/no/such/file.jpg"));
 }
+
+TEST(ShareSheet, WithoutASystemOpenerThePictureGoesToThePicturesFolder) {
+    TempDir dir;
+    const std::string picture = WritePicture(dir, "v01868_color.jpg", false);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    // A PATH with no xdg-open on it, then one with an executable xdg-open.
+    fs::create_directories(dir / "empty");
+    fs::create_directories(dir / "bin");
+    setenv("PATH", (dir / "empty").c_str(), 1);
+    EXPECT_FALSE(UI::DesktopShareSheet::HasSystemOpener());
+    UI::DesktopShareSheet share((dir / "Pictures").string());
+    EXPECT_TRUE(share.ShareImage(picture));
+    const fs::path copy = dir / "Pictures/Quorvel/v01868.jpg";
+    EXPECT_EQ(share.SavedInstead(), copy.string());
+    EXPECT_TRUE(fs::is_regular_file(copy));
+    EXPECT_GT(fs::file_size(copy), 0u);
+    // A missing picture is still nothing shared, and says nothing was copied.
+    EXPECT_FALSE(share.ShareImage((dir / "gone.jpg").string()));
+    EXPECT_TRUE(share.SavedInstead().empty());
+
+    Engine::FileSystem::WriteTextAtomic((dir / "bin/xdg-open").string(), "#!/bin/sh\nexit 0\n");
+    fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
+    setenv("PATH", ((dir / "empty").string() + ":" + (dir / "bin").string()).c_str(), 1);
+    EXPECT_TRUE(UI::DesktopShareSheet::HasSystemOpener());
+    setenv("PATH", oldPath.c_str(), 1);
+}
