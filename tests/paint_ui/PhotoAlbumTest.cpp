@@ -95,19 +95,19 @@ TEST(ShareSheet, WithoutASystemOpenerThePictureGoesToThePicturesFolder) {
     fs::create_directories(dir / "bin");
     setenv("PATH", (dir / "empty").c_str(), 1);
     EXPECT_FALSE(UI::DesktopShareSheet::HasSystemOpener());
-    UI::DesktopShareSheet share((dir / "Pictures").string());
+    UI::DesktopShareSheet share(dir / "Pictures");
     EXPECT_TRUE(share.ShareImage(picture));
     const fs::path copy = dir / "Pictures/Quorvel/v01868.jpg";
     EXPECT_EQ(share.SavedInstead(), copy.string());
     EXPECT_TRUE(fs::is_regular_file(copy));
     EXPECT_GT(fs::file_size(copy), 0u);
     // A missing picture is still nothing shared, and says nothing was copied.
-    EXPECT_FALSE(share.ShareImage((dir / "gone.jpg").string()));
+    EXPECT_FALSE(share.ShareImage(dir / "gone.jpg"));
     EXPECT_TRUE(share.SavedInstead().empty());
 
-    Engine::FileSystem::WriteTextAtomic((dir / "bin/xdg-open").string(), "#!/bin/sh\nexit 0\n");
+    Engine::FileSystem::WriteTextAtomic(dir / "bin/xdg-open", "#!/bin/sh\nexit 0\n");
     fs::permissions(dir / "bin/xdg-open", fs::perms::owner_all);
-    setenv("PATH", ((dir / "empty").string() + ":" + (dir / "bin").string()).c_str(), 1);
+    setenv("PATH", (dir / "empty" + ":" + dir / "bin").c_str(), 1);
     EXPECT_TRUE(UI::DesktopShareSheet::HasSystemOpener());
     setenv("PATH", oldPath.c_str(), 1);
 }
