@@ -17,6 +17,12 @@
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
 #include "frame/RuntimeDef.h"
+#include "content/PlayerModule.h"
+#include "engine/services/Services.h"
+#include "gallery/DailyReminders.h"
+#include "gallery/GalleryFlowCtrl.h"
+#include "gallery/GalleryScene.h"
+#include "ui/locale/StringExtension.h"
 #include "paint/screen/PaintScene.h"
 #include "paint/screen/ReplayVideo.h"
 
@@ -116,25 +122,28 @@ std::function<void()> ExitWhenCommandLinePictureFails(Quorvel::Engine::App& app,
     };
 }
 
-// Scene 0 is the launch, scene 2 the paint screen. Scene 1 stands in for the gallery until it
-// comes: from the launch it opens the first picture, and leaving a picture ends the program.
+// Scene 0 is the launch, scene 1 the gallery, scene 2 the paint screen.
 void RegisterScenes(Quorvel::Engine::App& app) {
     using namespace Quorvel;
     app.RegisterScene(LaunchCtrl::LaunchScene, "Launch", [] { BuildLaunchScene(); });
-    app.RegisterScene(LaunchCtrl::GalleryScene, "Quit", ExitWhenCommandLinePictureFails(app, [&app] {
-        auto* game = Module::GameModule::Instance();
-        if (game && !game->openNotifyLevel.empty()) {
-            std::printf("quorvel: %s is finished; the gallery shows its notice\n", game->openNotifyLevel.c_str());
-        } else if (game && game->curSceneIndex == 0 && game->loadError == 0) {
-            game->curLevel = Utility::RuntimeDef::FirstLevel;
-            app.LoadScene(LaunchCtrl::PaintScene);
-            return;
-        } else if (game && game->loadError == -1) {
-            std::fprintf(stderr, "quorvel: the picture %s could not be loaded (see the log above)\n", game->curLevel.c_str());
-            g_exitCode = 1;
+    app.RegisterScene(LaunchCtrl::GalleryScene, "Gallery", ExitWhenCommandLinePictureFails(app, [&app] {
+        if (!Gallery::BuildGalleryScene()) {
+            Engine::LogError("[main] the gallery scene cannot be built");
+            app.Quit();
         }
-        app.Quit();
     }));
+    // The gallery's login schedules the daily reminders when the notification service is up.
+    GalleryFlowCtrl::ReminderHook() = [] {
+        auto& notifications = Engine::Services::Get().Notifications();
+        auto* player = Module::PlayerModule::Instance();
+        if (!notifications.IsInitialized() || !player) return;
+        const auto* contents = player->GetNotifyContents();
+        std::time_t t = std::time(nullptr);
+        std::tm now{};
+        localtime_r(&t, &now);
+        Gallery::ScheduleDailyReminders(notifications, contents ? *contents : std::vector<Module::NotifyContent>{}, now,
+                                        [](const std::string& key) { return UI::StringExtension::ToLocale(key); });
+    };
     app.RegisterScene(LaunchCtrl::PaintScene, "Paint", [&app] {
         if (!GamePlay::BuildPaintScene()) {
             Engine::LogError("[main] the paint scene cannot be built");

@@ -119,7 +119,7 @@ Engine::Coroutine ImageLoadModule::LoadThumbnailImageCoroutine(ImageLoadTaskPtr 
 
     TexturePtr result;
     if (!failed) {
-        TexturePtr t = image ? Engine::Texture::FromImage(*image) : nullptr;
+        TexturePtr t = image ? Engine::Texture::FromImageGpuOnly(std::move(*image)) : nullptr;
         if (task->isCanceled || task->level != L) {
             t.reset();  // nobody wants it any more
         } else if (!t) {

@@ -243,11 +243,34 @@ void RawImage::Draw(DrawContext& ctx) {
         Draw::RoundedRect(ctx.r, ctx.toPixels, ctx.rect, 0, c, 0.f);
         return;
     }
-    Draw::TexturedQuad(ctx.r, *texture, ctx.toPixels, ctx.rect, uvRect, c);
+    if (cornerRadius <= 0) {
+        Draw::TexturedQuad(ctx.r, *texture, ctx.toPixels, ctx.rect, uvRect, c);
+        return;
+    }
+    // A fan over the rounded outline, each point mapped to its place in the picture.
+    const Rect& r = ctx.rect;
+    const float rad = std::min(cornerRadius, std::min(r.width, r.height) * 0.5f);
+    const int seg = std::max(3, Draw::Segments(rad * ctx.pixelScale, 90));
+    std::vector<Vec2> pts, uvs;
+    pts.reserve(std::size_t(seg + 1) * 4 + 1);
+    pts.push_back({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    const Vec2 centres[4] = {{r.x + r.width - rad, r.y + r.height - rad}, {r.x + rad, r.y + r.height - rad},
+                             {r.x + rad, r.y + rad}, {r.x + r.width - rad, r.y + rad}};
+    for (int q = 0; q < 4; ++q)
+        for (int i = 0; i <= seg; ++i) {
+            const float a = (90.f * q + 90.f * i / seg) * 3.14159265f / 180.f;
+            pts.push_back({centres[q].x + std::cos(a) * rad, centres[q].y + std::sin(a) * rad});
+        }
+    pts.push_back(pts[1]);
+    uvs.reserve(pts.size());
+    for (const Vec2& p : pts)
+        uvs.push_back({uvRect.x + (p.x - r.x) / r.width * uvRect.width, uvRect.y + (p.y - r.y) / r.height * uvRect.height});
+    Draw::TexturedFan(ctx.r, *texture, ctx.toPixels, pts.data(), uvs.data(), static_cast<int>(pts.size()), c);
 }
 
 void RawImage::Fields(FieldMap& f) {
     Graphic::Fields(f);
+    f.Float("cornerRadius", cornerRadius);
     f.TextureField("texture", texture, textureName);
     f.Float("uvX", uvRect.x);
     f.Float("uvY", uvRect.y);

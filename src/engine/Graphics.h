@@ -133,6 +133,7 @@ public:
     TexturePtr texture;
     std::string textureName;
     Rect uvRect{0, 0, 1, 1};
+    float cornerRadius = 0;  // design units; rounds the picture's corners (thumbnails on cards)
     void Draw(DrawContext& ctx) override;
     void Fields(FieldMap& f) override;
 };

@@ -1,5 +1,8 @@
 #include "engine/Texture.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -94,6 +97,12 @@ std::shared_ptr<Texture> Texture::FromImage(Image&& image) {
     return t;
 }
 
+std::shared_ptr<Texture> Texture::FromImageGpuOnly(Image&& image) {
+    auto t = FromImage(std::move(image));
+    if (t) t->dropAfterUpload_ = true;
+    return t;
+}
+
 std::shared_ptr<Texture> Texture::CreateRenderTarget(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;
     std::shared_ptr<Texture> t(new Texture());
@@ -152,13 +161,51 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, bool readabl
     return t;
 }
 
+namespace {
+std::mutex& LiveMutex() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_set<const Texture*>& Live() {
+    static std::unordered_set<const Texture*> live;
+    return live;
+}
+}  // namespace
+
+Texture::Texture() {
+    std::lock_guard lock(LiveMutex());
+    Live().insert(this);
+}
+
 Texture::~Texture() {
+    {
+        std::lock_guard lock(LiveMutex());
+        Live().erase(this);
+    }
     if (pendingSurface_) SDL_FreeSurface(pendingSurface_);
     DropGPU();
 }
 
+std::size_t Texture::LiveCpuBytes() {
+    std::lock_guard lock(LiveMutex());
+    std::size_t n = 0;
+    for (const Texture* t : Live()) {
+        n += t->pixels_.capacity();
+        if (t->pendingSurface_) n += std::size_t(t->pendingSurface_->pitch) * t->pendingSurface_->h;
+    }
+    return n;
+}
+
+std::size_t Texture::LiveGpuBytes() {
+    std::lock_guard lock(LiveMutex());
+    std::size_t n = 0;
+    for (const Texture* t : Live()) n += t->gpuBytes_;
+    return n;
+}
+
 void Texture::DropGPU() {
     if (gpu_ && gpuGeneration_ == g_generation && g_renderer) SDL_DestroyTexture(gpu_);
+    gpuBytes_ = 0;
     gpu_ = nullptr;
     gpuGeneration_ = -1;
     dirty_ = true;
@@ -215,6 +262,7 @@ SDL_Texture* Texture::GetSDL(SDL_Renderer* r) {
     if (!r) return nullptr;
     if (gpu_ && gpuGeneration_ != g_generation) {
         gpu_ = nullptr;  // belonged to a renderer that is gone
+        gpuBytes_ = 0;
         dirty_ = true;
     }
     if (!gpu_) {
@@ -236,12 +284,14 @@ SDL_Texture* Texture::GetSDL(SDL_Renderer* r) {
             return nullptr;
         }
         gpuGeneration_ = g_generation;
+        gpuBytes_ = std::size_t(width_) * height_ * 4;
         SDL_SetTextureBlendMode(gpu_, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(gpu_, filter_ == FilterMode::Point ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
     if (dirty_ && !pixels_.empty() && !target_) {
         SDL_UpdateTexture(gpu_, nullptr, pixels_.data(), width_ * 4);
         gpuBottomUp_ = true;
+        if (dropAfterUpload_) std::vector<std::uint8_t>().swap(pixels_);
     }
     dirty_ = false;
     return gpu_;

@@ -33,6 +33,12 @@ public:
     // The same, taking the pixels without a copy when they are already A, R, G, B bottom row first
     // (decode with that layout on the worker to keep the main thread free of the conversion).
     static std::shared_ptr<Texture> FromImage(Image&& image);
+    // The same, but the CPU copy is dropped once the pixels are on the graphics device (pooled
+    // thumbnails: many of them, never read back).
+    static std::shared_ptr<Texture> FromImageGpuOnly(Image&& image);
+    // Bytes of pixels held on the CPU and on the graphics device by every live texture.
+    static std::size_t LiveCpuBytes();
+    static std::size_t LiveGpuBytes();
     // Takes a surface (any format; converted). The surface is not freed.
     static std::shared_ptr<Texture> FromSurface(SDL_Surface* s, bool readable = false);
     ~Texture();
@@ -75,7 +81,7 @@ public:
     void DropGPU();
 
 private:
-    Texture() = default;
+    Texture();
     SDL_Surface* MakeTopDownSurface() const;
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
@@ -85,6 +91,8 @@ private:
     bool gpuBottomUp_ = true;
     bool target_ = false;
     bool dirty_ = true;
+    bool dropAfterUpload_ = false;
+    std::size_t gpuBytes_ = 0;
     FilterMode filter_ = FilterMode::Bilinear;
 };
 

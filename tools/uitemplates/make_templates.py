@@ -607,6 +607,211 @@ def launch_scene():
                 blobs + [logo, title, spinner, version])
 
 
+# ---------------------------------------------------------------- gallery
+
+GROUND = "#F6F7FBFF"
+SUCCESS = "#1FB57AFF"
+TAB_BAR = 176   # height of the bottom tab bar
+HEADER = 176    # title area of a panel
+VERTICAL = 0
+
+
+def tab(name, x0, x1, ic, key):
+    def face(n, colour, bold, pill):
+        kids = []
+        if pill:
+            kids.append(node("Pill", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -22), size=(128, 72)),
+                             [shape(ACCENT_SOFT, ROUNDED, -1, raycast=False)]))
+        kids += [
+            node("Icon", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -30), size=(56, 56)), [icon(ic, colour)]),
+            node("Label", rect((0, 0), (1, 0), (0.5, 0), (0, 26), (0, 44)), text(size=28, color=colour, bold=bold, key=key)),
+        ]
+        return node(n, full(), None, kids, active=pill)
+    return node(name, rect((x0, 0), (x1, 1), (0.5, 0.5), (0, 0), (0, 0)),
+                [shape("#FFFFFF00", ROUNDED, 0), button(0.95),
+                 {"type": "UISelectable", "selectImage": "GalleryCanvas/TabBar/%s/On" % name,
+                  "unselectImage": "GalleryCanvas/TabBar/%s/Off" % name}],
+                [face("On", ACCENT, True, True), face("Off", INK2, False, False)])
+
+
+def gallery_scene():
+    bar = node("TabBar", rect((0, 0), (1, 0), (0.5, 0), (0, 0), (0, TAB_BAR)),
+               [shape(WHITE, ROUNDED, 0, shadow=True, blur=32, offset=(0, 4), shadowColor="#1E223314")], [
+        tab("HomeTab", 0, 1 / 3, "home", "HOME"),
+        tab("LibraryTab", 1 / 3, 2 / 3, "grid", "LIBRARY"),
+        tab("WorksTab", 2 / 3, 1, "palette", "WORKS"),
+    ])
+    return node("GalleryScene", None, [
+        {"type": "Canvas", "sortingOrder": 0}, {"type": "CanvasScaler"},
+        {"type": "GalleryFlowCtrl", "galleryCanvas": "GalleryCanvas",
+         "librarySelector": "GalleryCanvas/TabBar/LibraryTab", "dailySelector": "GalleryCanvas/TabBar/HomeTab",
+         "worksSelector": "GalleryCanvas/TabBar/WorksTab"}], [
+        node("GalleryCanvas", full(), [shape(GROUND, ROUNDED, 0, raycast=False)], [bar]),
+    ])
+
+
+def panel_header(key):
+    return node("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER)), None, [
+        node("Title", rect((0, 0), (1, 0), (0, 0), (56, 24), (-112, 80)),
+             text(size=56, bold=True, align=MIDDLE_LEFT, key=key, wrap=False)),
+    ])
+
+
+def picture_cell(name, x, side, small):
+    p = name + "/Content/"
+    radius = 28 if small else 36
+    inset = 10 if small else 12
+    heart = 64 if small else 80
+    mark = 52 if small else 64
+    margin = 20 if small else 26
+    comps = [{"type": "LevelSingleCell", "content": name + "/Content", "previewImage": p + "Preview",
+              "loadingImage": p + "Loading", "finishImage": p + "Finished", "favImage": p + "Heart/Icon",
+              "progressImage": p + "Progress/Fill", "progressBack": p + "Progress", "favBtn": p + "Heart",
+              "button": p + "Card", "tagImage": p + "New"}]
+    card_ = node("Card", full(), [shape(WHITE, ROUNDED, radius + inset, shadow=True, blur=30, offset=(0, -8),
+                                        shadowColor="#1E22331C"), button(0.97)])
+    loading = node("Loading", full(inset), [shape("#EEF0F6FF", ROUNDED, radius, raycast=False)], [
+        node("Icon", rect(size=(side * 0.22, side * 0.22)), [dict(icon("palette", "#C5C9D6FF"))]),
+    ])
+    preview = node("Preview", full(inset), [{"type": "RawImage", "cornerRadius": radius, "raycastTarget": False}],
+                   active=False)
+    new = node("New", rect((0, 1), pivot=(0, 1), pos=(margin, -margin), size=(88 if small else 100, 42 if small else 48)),
+               [shape(ACCENT, ROUNDED, -1, raycast=False)],
+               [node("Label", full(), text(size=22 if small else 26, color=WHITE, bold=True, key="NEW", wrap=False))],
+               active=False)
+    finished = node("Finished", rect((1, 1), pivot=(1, 1), pos=(-margin, -margin), size=(mark, mark)),
+                    [shape(SUCCESS, CIRCLE, raycast=False, outlineWidth=4, outlineColor=WHITE)],
+                    [node("Icon", rect(size=(mark * 0.55, mark * 0.55)), [icon("check", WHITE)])], active=False)
+    progress = node("Progress", rect((0, 0), (1, 0), (0, 0), (margin + 4, margin + heart * 0.5 - 7),
+                                     (-(2 * margin + heart + 24), 14)),
+                    [shape("#FFFFFFE6", ROUNDED, -1, raycast=False, outlineWidth=2, outlineColor="#1E22331A")], [
+        node("Fill", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (0, 0)), [shape(ACCENT, ROUNDED, -1, raycast=False)]),
+    ], active=False)
+    heart_btn = node("Heart", rect((1, 0), pivot=(1, 0), pos=(-margin + 6, margin - 6), size=(heart, heart)),
+                     [shape(WHITE, CIRCLE, shadow=True, blur=16, offset=(0, -3), shadowColor="#1E223326"), button(0.88)],
+                     [node("Icon", rect(size=(heart * 0.56, heart * 0.56)), [{"type": "RawImage", "raycastTarget": False}])],
+                     active=False)
+    content = node("Content", full(), None, [card_, loading, preview, new, finished, progress, heart_btn])
+    return node(name, rect((0, 0.5), pivot=(0.5, 0.5), pos=(x, 0), size=(side, side)), comps, [content])
+
+
+def level_row(three):
+    if three:
+        side, xs, names = 296, (190, 540, 890), ("Left", "Mid", "Right")
+        ctrl = {"type": "LevelCellThreeView", "cellIdentifier": "Row3", "leftCell": "Left", "midCell": "Mid",
+                "rightCell": "Right"}
+    else:
+        side, xs, names = 452, (286, 794), ("Left", "Right")
+        ctrl = {"type": "LevelCellView", "cellIdentifier": "Row2", "leftCell": "Left", "rightCell": "Right"}
+    cells = []
+    for n, x in zip(names, xs):
+        c = picture_cell(n, x, side, three)
+        # References inside a row start at the row.
+        cells.append(c)
+    return node("LevelCellThreeView" if three else "LevelCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 480)),
+                [ctrl], cells)
+
+
+def loading_cell():
+    return node("LoadingCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 500)),
+                [{"type": "RecycledCellView", "cellIdentifier": "Loading"}], [
+        node("Spinner", rect(pos=(0, 40), size=(88, 88)),
+             [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 9, "startAngle": 90, "sweep": 270,
+               "roundCaps": True, "raycastTarget": False}, {"type": "UIRotation"}]),
+        node("Label", rect(pos=(0, -60), size=(800, 56)), text(size=32, color=INK2, key="LOADING")),
+    ])
+
+
+def vertical_list(name, top, bottom, pad_top=16, pad_bottom=56, scroll="ScrollRectNested"):
+    return node(name, rect((0, 0), (1, 1), (0.5, 0.5), (0, (bottom - top) / 2), (0, -(top + bottom))), [
+        {"type": scroll, "horizontal": False, "vertical": True, "movementType": ELASTIC, "decelerationRate": 0.135},
+        {"type": "RecycledScroller", "orientation": VERTICAL, "spacing": 0, "paddingStart": pad_top,
+         "paddingEnd": pad_bottom, "lookAhead": 240},
+        {"type": "RectMask2D"},
+    ])
+
+
+def level_list_view():
+    # The page is the vertical list itself, so the pager is its grandparent (through the pager's
+    # content) and a sideways drag goes up to it.
+    page = vertical_list("LevelListView", 0, 0)
+    page["rect"] = rect((0, 0), (0, 1), (0, 0.5), (0, 0), (1080, 0))
+    page["components"].append({"type": "LevelListView", "cellIdentifier": "Page", "scroller": ""})
+    return page
+
+
+def nav_cell_view():
+    return node("NavCellView", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (150, 0)),
+                [{"type": "NavCellView", "cellIdentifier": "Tab", "chapterText": "Label", "bgImage": "Bg",
+                  "navBtn": ""}, button(0.95)], [
+        node("Bg", rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-8, -24)), [shape(ACCENT, ROUNDED, -1, raycast=False)]),
+        node("Label", full(), text(size=32, color=INK2, bold=True, wrap=False)),
+    ])
+
+
+def library_panel():
+    nav_top = HEADER
+    nav_h = 112
+    pager_top = nav_top + nav_h + 8
+    return node("LibraryPanel", full(), [{"type": "LibraryPanelCtrl", "navCellControl": "NavBar",
+                                          "levelListControl": "Pager"}], [
+        panel_header("LIBRARY"),
+        node("PreText", rect(size=(10, 10)), text(size=32, color="#00000000", bold=True, wrap=False)),
+        node("NavBar", rect((0, 1), (1, 1), (0.5, 1), (0, -nav_top), (0, nav_h)), [
+            {"type": "ScrollRect", "horizontal": True, "vertical": False, "movementType": ELASTIC,
+             "decelerationRate": 0.135},
+            {"type": "RecycledScroller", "orientation": HORIZONTAL, "spacing": 8, "paddingStart": 40,
+             "paddingEnd": 40, "lookAhead": 120},
+            {"type": "NavCellControl", "preText": "PreText", "hScroller": "NavBar"},
+            {"type": "RectMask2D"},
+        ]),
+        node("Pager", rect((0, 0), (1, 1), (0.5, 0.5), (0, (TAB_BAR - pager_top) / 2), (0, -(pager_top + TAB_BAR))), [
+            {"type": "ScrollRectPage", "horizontal": True, "vertical": False, "movementType": ELASTIC,
+             "inertia": False, "Threshold": 160},
+            {"type": "RecycledScroller", "orientation": HORIZONTAL, "spacing": 0, "paddingStart": 0, "paddingEnd": 0,
+             "lookAhead": 0},
+            {"type": "LevelListControl", "hScroller": "Pager", "page": "Pager", "hScrollerTweenTime": 0.25,
+             "hScrollerTweenType": 2},
+            {"type": "RectMask2D"},
+        ]),
+    ])
+
+
+def cate_level_list_panel():
+    return node("CateLevelListPanel", full(), [
+        {"type": "CateLevelListPanelCtrl", "popupType": POPUP_RIGHT, "container": "Container", "interval": 0.25,
+         "cateLevelControl": "Container/List", "titleText": "Container/Header/Title",
+         "backBtn": "Container/Header/BackBtn"}], [
+        node("Container", full(), [shape(GROUND, ROUNDED, 0)], [
+            node("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER)), None, [
+                round_button("BackBtn", rect((0, 0), pivot=(0, 0), pos=(40, 28), size=(96, 96)), "back"),
+                node("Title", rect((0, 0), (1, 0), (0, 0), (168, 36), (-208, 72)),
+                     text(size=50, bold=True, align=MIDDLE_LEFT, wrap=False)),
+            ]),
+            node("List", rect((0, 0), (1, 1), (0.5, 0.5), (0, -HEADER / 2), (0, -HEADER)), [
+                {"type": "ScrollRectCustom", "horizontal": False, "vertical": True, "movementType": ELASTIC,
+                 "decelerationRate": 0.135},
+                {"type": "RecycledScroller", "orientation": VERTICAL, "spacing": 0, "paddingStart": 16,
+                 "paddingEnd": 56, "lookAhead": 240},
+                {"type": "CateLevelListControl", "vScroller": "Container/List"},
+                {"type": "RectMask2D"},
+            ]),
+        ]),
+    ])
+
+
+def placeholder_panel(name, key, close, ic, body_key):
+    return node(name, full(), [{"type": "GalleryPlaceholderPanel", "closeMessage": close}], [
+        panel_header(key),
+        node("Empty", rect(pos=(0, 80), size=(880, 520)), [shape(WHITE, ROUNDED, 48, shadow=True, blur=40,
+                                                                   offset=(0, -8), shadowColor="#1E22331A")], [
+            node("Badge", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -72), size=(160, 160)),
+                 [shape(ACCENT_SOFT, CIRCLE, raycast=False)], [node("Icon", rect(size=(84, 84)), [icon(ic, ACCENT)])]),
+            node("Desc", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 72), size=(760, 180)), text(size=34, color=INK2, key=body_key)),
+        ]),
+    ])
+
+
 def write(name, tree):
     path = os.path.join(OUT, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
@@ -630,3 +835,13 @@ if __name__ == "__main__":
     write("OptionWindow", option_window())
     write("RateDialog", rate_dialog())
     write("LaunchScene", launch_scene())
+    write("GalleryScene", gallery_scene())
+    write("LibraryPanel", library_panel())
+    write("NavCellView", nav_cell_view())
+    write("LevelListView", level_list_view())
+    write("LevelCellView", level_row(False))
+    write("LevelCellThreeView", level_row(True))
+    write("LoadingCellView", loading_cell())
+    write("CateLevelListPanel", cate_level_list_panel())
+    write("HomePanel", placeholder_panel("HomePanel", "HOME", "CloseHomePanel", "home", "RECENT"))
+    write("WorksPanel", placeholder_panel("WorksPanel", "WORKS", "CloseWorksPanel", "palette", "WORKS_EMPTY"))

@@ -63,29 +63,33 @@ Engine::TextureLookup PrefabModule::TextureLookup() const {
     return [this](const std::string& name) { return GetTexture(name); };
 }
 
-Node* PrefabModule::CreateObject(const std::string& name) {
+std::shared_ptr<Engine::Template> PrefabModule::GetTemplate(const std::string& name) {
     UI::RegisterUIComponentTypes();
-    auto it = templates.find(name);
-    if (it == templates.end()) {
-        std::string error;
-        auto archive = Engine::AssetArchive::Open(BundleFile(), &error);
-        if (!archive) {
-            Engine::LogError("[PrefabModule] CreateObject " + name + ": cannot open " + BundleFile() + ": " + error);
-            return nullptr;
-        }
-        auto text = archive->ReadText(name);
-        if (!text) {
-            Engine::LogError("[PrefabModule] CreateObject: no template " + name);
-            return nullptr;
-        }
-        auto tpl = Engine::Template::Parse(*text, name);
-        if (!tpl) {
-            Engine::LogError("[PrefabModule] CreateObject: template " + name + " cannot be read");
-            return nullptr;
-        }
-        it = templates.emplace(name, tpl).first;
+    if (auto it = templates.find(name); it != templates.end()) return it->second;
+    std::string error;
+    auto archive = Engine::AssetArchive::Open(BundleFile(), &error);
+    if (!archive) {
+        Engine::LogError("[PrefabModule] CreateObject " + name + ": cannot open " + BundleFile() + ": " + error);
+        return nullptr;
     }
-    Node* n = it->second->Instantiate(nullptr, TextureLookup());
+    auto text = archive->ReadText(name);
+    if (!text) {
+        Engine::LogError("[PrefabModule] CreateObject: no template " + name);
+        return nullptr;
+    }
+    auto tpl = Engine::Template::Parse(*text, name);
+    if (!tpl) {
+        Engine::LogError("[PrefabModule] CreateObject: template " + name + " cannot be read");
+        return nullptr;
+    }
+    templates.emplace(name, tpl);
+    return tpl;
+}
+
+Node* PrefabModule::CreateObject(const std::string& name) {
+    auto tpl = GetTemplate(name);
+    if (!tpl) return nullptr;
+    Node* n = tpl->Instantiate(nullptr, TextureLookup());
     if (!n) Engine::LogError("[PrefabModule] CreateObject: template " + name + " cannot be built");
     return n;
 }

@@ -28,6 +28,8 @@ public:
     // A new copy of the template `name` (a root node; Pop... attach it). Nullptr when the archive
     // has no such template (logged).
     Engine::Node* CreateObject(const std::string& name);
+    // The template itself (loaded once and kept), for lists that make their cells from it.
+    std::shared_ptr<Engine::Template> GetTemplate(const std::string& name);
     Engine::TexturePtr GetTexture(const std::string& name) const;
     Engine::TextureLookup TextureLookup() const;
     // The archive file: the shipped-files directory + PrefabBundlePath.

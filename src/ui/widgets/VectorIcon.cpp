@@ -210,6 +210,12 @@ std::map<std::string, std::vector<IconPrim>> BuildIcons() {
                      Stroke({{9, 11}, {15, 11}}, 1.8f), Stroke({{9, 15}, {15, 15}}, 1.8f)};
     m["shield"] = {Stroke({{12, 3.2f}, {19, 6}, {18.2f, 13}, {12, 20.6f}, {5.8f, 13}, {5, 6}}, 2.1f, true),
                    Stroke({{8.8f, 12}, {11.2f, 14.4f}, {15.4f, 9.6f}}, 2)};
+    {
+        auto box = [](float x, float y) {
+            return Stroke({{x, y}, {x + 6.5f, y}, {x + 6.5f, y + 6.5f}, {x, y + 6.5f}}, 2.1f, true);
+        };
+        m["grid"] = {box(4, 4), box(13.5f, 4), box(4, 13.5f), box(13.5f, 13.5f)};
+    }
     m["home"] = {Stroke({{4, 11}, {12, 4}, {20, 11}}, 2.2f), Stroke({{6.5f, 9.5f}, {6.5f, 19.5f}, {17.5f, 19.5f}, {17.5f, 9.5f}}, 2.2f)};
     return m;
 }

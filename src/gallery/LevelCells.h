@@ -1,0 +1,149 @@
+#pragma once
+// The picture grid shared by every catalogue list of the gallery: one picture cell (thumbnail,
+// badges, heart, tap), rows of two or three cells, and the row layout that the vertical lists use.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/CatalogueConfig.h"
+#include "content/ImageLoadModule.h"
+#include "content/PlayerRecords.h"
+#include "engine/Coroutine.h"
+#include "engine/Graphics.h"
+#include "engine/Widgets.h"
+
+namespace Quorvel::Gallery {
+
+// Rows of picture cells: two cells of 480 on a phone, three of 320 on a tablet; an empty list has
+// one placeholder row of 500.
+struct RowLayout {
+    static bool IsThree();  // the device class of GameModule
+    static int CellsPerRow(bool isThree);
+    static float RowHeight(bool isThree);
+    // Rows for `pictures`; with `placeholder` an empty list still has its one placeholder row.
+    static int RowCount(int pictures, bool isThree, bool placeholder);
+    // Height of row `row` of a list of `pictures` (the placeholder's when the list is empty).
+    static float RowSize(int pictures, bool isThree, bool placeholder);
+};
+
+// A cell that shows one picture's thumbnail through the thumbnail loader, holding it the way the
+// loader's pool expects: a pooled texture is never destroyed here, one the cell owns alone is
+// dropped as soon as the cell shows another picture or is hidden.
+class PictureCell : public Engine::Component {
+public:
+    Engine::Node* content = nullptr;
+    Engine::RawImage* previewImage = nullptr;
+    Engine::Node* loadingImage = nullptr;
+    Engine::Node* finishImage = nullptr;
+    Engine::RawImage* favImage = nullptr;
+    Engine::Node* progressImage = nullptr;  // the bar's fill: its right anchor is the fraction done
+    Engine::Node* progressBack = nullptr;
+    Engine::Button* favBtn = nullptr;
+    Engine::Button* button = nullptr;
+    Module::LevelState levelState = Module::LevelState::Normal;
+    Module::ImageLoadTaskPtr imageLoadTask;
+
+    // Seconds a cell shows the same picture before it asks for its thumbnail, so a fast fling does
+    // not flood the loader.
+    static constexpr float SettleSeconds = 0.06f;
+
+    float progressFill() const { return progressFill_; }
+    bool HasThumbnail() const { return previewImage && previewImage->texture != nullptr; }
+    void Fields(Engine::FieldMap& f) override;
+
+protected:
+    // Hides the marks and the thumbnail, shows the loading image, then asks for the thumbnail of
+    // `level` once it has stayed for SettleSeconds.
+    void BeginShow(const std::string& level);
+    // Drops the shown texture (destroyed unless the pool owns it), cancels the request and gives
+    // back this cell's use of the pooled picture.
+    void ReleaseHolder();
+    void ShowThumbnail(const Engine::TexturePtr& tex);
+    void SetProgress(float fraction);
+    void SetHeart(bool visible, bool fav);
+    void HideMarks();
+    virtual void OnThumbnail(const Engine::TexturePtr& tex) = 0;
+    // The level whose thumbnail this cell asked for last.
+    const std::string& requestedLevel() const { return requested_; }
+
+private:
+    Engine::Coroutine ThumbnailRoutine(std::string level);
+    void ReleaseTexture();
+    Engine::CoroutineId routine_ = 0;
+    std::string requested_;
+    std::string marked_;  // the level whose use count this cell holds (it received that texture)
+    float progressFill_ = 0;
+};
+
+// One picture cell of a catalogue list.
+class LevelSingleCell : public PictureCell {
+public:
+    Engine::Node* tagImage = nullptr;  // the "new" badge
+    std::optional<Module::LevelData> levelData;
+    std::string category;
+
+    void Start() override;
+    void OnDestroy() override;
+    void Show(const Module::LevelData& data, const std::string& cate);
+    void Hide();
+    void Recycle();
+    void OnLevelCellBtn();
+    void OnFavBtn();
+    void Fields(Engine::FieldMap& f) override;
+
+protected:
+    void OnThumbnail(const Engine::TexturePtr& tex) override;
+};
+
+// A row of picture cells (two or three, by template); cells without a picture are hidden.
+class LevelRowView : public Engine::RecycledCellView {
+public:
+    std::string category;
+    virtual std::vector<LevelSingleCell*> Cells() const = 0;
+    // One entry per cell, in order; a missing entry or none hides the cell.
+    void SetLevels(std::vector<std::optional<Module::LevelData>> levels, const std::string& cate);
+    void CellWillRecycle();
+    void RefreshCellView() override;
+    const std::vector<std::optional<Module::LevelData>>& levels() const { return levels_; }
+
+private:
+    std::vector<std::optional<Module::LevelData>> levels_;
+};
+
+class LevelCellView : public LevelRowView {
+public:
+    LevelSingleCell* leftCell = nullptr;
+    LevelSingleCell* rightCell = nullptr;
+    void SetData(std::optional<Module::LevelData> left, std::optional<Module::LevelData> right, const std::string& cate);
+    std::vector<LevelSingleCell*> Cells() const override { return {leftCell, rightCell}; }
+    void Fields(Engine::FieldMap& f) override;
+};
+
+class LevelCellThreeView : public LevelRowView {
+public:
+    LevelSingleCell* leftCell = nullptr;
+    LevelSingleCell* midCell = nullptr;
+    LevelSingleCell* rightCell = nullptr;
+    void SetData(std::optional<Module::LevelData> level1, std::optional<Module::LevelData> level2,
+                 std::optional<Module::LevelData> level3, const std::string& cate);
+    std::vector<LevelSingleCell*> Cells() const override { return {leftCell, midCell, rightCell}; }
+    void Fields(Engine::FieldMap& f) override;
+};
+
+// The row views of a vertical picture list: the placeholder row while the list is empty, then the
+// rows of the layout, named after the category, a dash and the row index.
+struct LevelRows {
+    static constexpr const char* TwoCellTemplate = "LevelCellView";
+    static constexpr const char* ThreeCellTemplate = "LevelCellThreeView";
+    static constexpr const char* PlaceholderTemplate = "LoadingCellView";
+    static constexpr float ParkOffset = 10000;
+
+    static int Count(const std::vector<Module::LevelData>& list);
+    static float Size(const std::vector<Module::LevelData>& list);
+    static Engine::RecycledCellView* View(Engine::RecycledScroller& scroller, const std::vector<Module::LevelData>& list,
+                                          int row, const std::string& category);
+    // A view leaving the list: a row hides its cells; every view is parked out of sight.
+    static void Recycle(Engine::RecycledCellView* view);
+};
+
+}  // namespace Quorvel::Gallery
