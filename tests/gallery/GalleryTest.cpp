@@ -1,0 +1,447 @@
+// The gallery scene over the real templates and string tables: the tab bar and its panels, the
+// steps of entering the gallery, the library's chapters and tabs, the picture cells with their
+// thumbnails and marks, and the category picture list.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "content/ImageLoadModule.h"
+#include "content/PlayerModule.h"
+#include "engine/App.h"
+#include "engine/Texture.h"
+#include "engine/services/Services.h"
+#include "frame/RuntimeDef.h"
+#include "gallery/CateLevelListPanelCtrl.h"
+#include "gallery/GalleryFlowCtrl.h"
+#include "gallery/GalleryPanels.h"
+#include "gallery/GalleryScene.h"
+#include "gallery/LevelCells.h"
+#include "gallery/LevelListControl.h"
+#include "gallery/LibraryPanelCtrl.h"
+#include "paint_ui/UiFixture.h"
+#include "ui/popup/UINotices.h"
+
+namespace fs = std::filesystem;
+using namespace Quorvel;
+using Module::GameModule;
+using Module::ImageLoadModule;
+using Module::LevelData;
+using Module::PlayerModule;
+
+namespace {
+
+class GalleryTest : public QuorvelTest::UiTest {
+protected:
+    void SetUp() override {
+        // Catalogue refreshes fail at once instead of waiting on a name lookup.
+        setenv("QUORVEL_CONFIG_URL", "http://127.0.0.1:9/i", 1);
+        setenv("QUORVEL_LEVEL_URL", "http://127.0.0.1:9/pdf/", 1);
+        UiTest::SetUp();
+        Gallery::RegisterGalleryComponents();
+        app->RegisterScene(0, "Launch", [this] { ++launches; });
+        app->RegisterScene(1, "Gallery", [] { Gallery::BuildGalleryScene(); });
+        app->RegisterScene(2, "Paint", [this] { ++paints; });
+        game()->Init();
+        game()->isThree = false;
+    }
+    void TearDown() override {
+        GalleryFlowCtrl::SetClockForTesting({});
+        ImageLoadModule::ResetForTesting();
+        UiTest::TearDown();
+    }
+    static GameModule* game() { return GameModule::Instance(); }
+    static PlayerModule* player() { return PlayerModule::Instance(); }
+    fs::path Data() const { return dir.Path() / "data"; }
+
+    // A shipped configuration of categories with `counts[i]` pictures each ("c<i>_<j>", unlocked
+    // from the start), read by the player data as at launch.
+    void Catalogue(const std::vector<int>& counts) {
+        std::map<std::string, std::string> bundle{
+            {"tc", R"({"data":[]})"}, {"pc", R"({"data":[]})"}, {"gc", R"({"pif":0})"},
+            {"latest", R"({"cid":"latest","data":[]})"}};
+        nlohmann::json cc{{"data", nlohmann::json::array()}};
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            std::string cate = "CAT" + std::to_string(i);
+            cc["data"].push_back({{"n", cate}});
+            nlohmann::json lc{{"cid", cate}, {"data", nlohmann::json::array()}};
+            for (int j = 0; j < counts[i]; ++j)
+                lc["data"].push_back({{"n", "c" + std::to_string(i) + "_" + std::to_string(j)}, {"b", 0}, {"u", 0}});
+            bundle[cate] = lc.dump();
+        }
+        bundle["cc"] = cc.dump();
+        QuorvelTest::WriteZip((dir.Path() / "assets/a.bundle").string(), bundle);
+        player()->Init();
+            ASSERT_EQ(player()->CategoryCount(), static_cast<int>(counts.size()));
+    }
+    // A thumbnail in the cache for `level`.
+    void CacheThumbnail(const std::string& level) {
+        auto t = Engine::Texture::Create(32, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) t->SetPixel(x, y, 0xFF80A0C0u);
+        auto png = t->EncodeToPNG();
+        fs::create_directories(Data() / "cache/t");
+        std::ofstream(Data() / "cache/t" / (level + ".jpg"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    void OpenGallery(int fromScene) {
+        game()->curSceneIndex = fromScene;
+        app->LoadScene(1);
+        app->StepFrames(3);
+    }
+    GalleryFlowCtrl* Flow() { return Engine::Scene::FindObjectOfType<GalleryFlowCtrl>(); }
+    Engine::Node* PopCanvas() { return Engine::Scene::FindRoot("PopCanvas"); }
+    bool PopupOpen(const std::string& name) {
+        Engine::Node* pop = PopCanvas();
+        return pop && pop->Find(name) != nullptr;
+    }
+    template <class T>
+    std::vector<T*> All() {
+        std::vector<T*> out;
+        for (const auto& root : Engine::Scene::Roots()) root->GetComponentsInChildren(out, false);
+        return out;
+    }
+    Gallery::LevelSingleCell* CellShowing(const std::string& level) {
+        for (auto* c : All<Gallery::LevelSingleCell>())
+            if (c->levelData && c->levelData->n == level) return c;
+        return nullptr;
+    }
+
+    int launches = 0;
+    int paints = 0;
+};
+
+TEST(RowLayoutTest, RowsAndHeights) {
+    struct Case {
+        int pictures;
+        bool three;
+        bool placeholder;
+        int rows;
+        float height;
+    };
+    const Case cases[] = {
+        {0, false, true, 1, 500}, {0, true, true, 1, 500}, {0, false, false, 0, 480}, {1, false, true, 1, 480},
+        {5, false, true, 3, 480}, {6, false, true, 3, 480}, {7, true, true, 3, 320},   {9, true, true, 3, 320},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Gallery::RowLayout::RowCount(c.pictures, c.three, c.placeholder), c.rows) << c.pictures;
+        EXPECT_EQ(Gallery::RowLayout::RowSize(c.pictures, c.three, c.placeholder), c.height) << c.pictures;
+    }
+}
+
+TEST(NavCellTest, TabWidthHasAFloor) {
+    EXPECT_EQ(Gallery::NavCellControl::TabWidth(90), 150);
+    EXPECT_EQ(Gallery::NavCellControl::TabWidth(110), 150);
+    EXPECT_EQ(Gallery::NavCellControl::TabWidth(200), 240);
+}
+
+TEST(GalleryRulesTest, AbsenceAndCloseMessages) {
+    EXPECT_FALSE(GalleryFlowCtrl::AbsenceRelaunches(14400));
+    EXPECT_TRUE(GalleryFlowCtrl::AbsenceRelaunches(14401));
+    using Module::GalleryType;
+    EXPECT_STREQ(GalleryFlowCtrl::CloseMessagesFor(GalleryType::Home).first, "CloseLibraryPanel");
+    EXPECT_STREQ(GalleryFlowCtrl::CloseMessagesFor(GalleryType::Library).second, "CloseWorksPanel");
+    EXPECT_STREQ(GalleryFlowCtrl::CloseMessagesFor(GalleryType::Works).first, "CloseHomePanel");
+    EXPECT_STREQ(GalleryFlowCtrl::CloseMessagesFor(GalleryType::Works).second, "CloseLibraryPanel");
+}
+
+TEST_F(GalleryTest, FirstEntryShowsPrivacyAndCountsTheOpen) {
+    Catalogue({4});
+    const int opens = player()->OpenCount();
+    OpenGallery(0);
+    EXPECT_TRUE(PopupOpen("GDPRWarning"));
+    EXPECT_EQ(player()->OpenCount(), opens + 1);
+    EXPECT_EQ(game()->curSceneIndex, 1);
+    EXPECT_EQ(game()->curGalleryType, Module::GalleryType::Home);
+    // The privacy notice, once acknowledged, does not come back.
+    app->Tap(std::string("PopCanvas/GDPRWarning/Card/OkBtn"));
+    app->StepFrames(2);
+    app->LoadScene(0);
+    app->StepFrames(1);
+    OpenGallery(0);
+    EXPECT_FALSE(PopupOpen("GDPRWarning"));
+}
+
+TEST_F(GalleryTest, SecondOpenOffersRatingOnlyWhileNeverRated) {
+    Catalogue({4});
+    player()->SetOpenCount(2);
+    OpenGallery(0);
+    EXPECT_TRUE(PopupOpen("RateDialog"));
+    app->LoadScene(0);
+    app->StepFrames(1);
+    player()->SetOpenCount(2);
+    Engine::Services::Get().Prefs().SetInt(Utility::RuntimeDef::RateKey, 0);
+    OpenGallery(0);
+    EXPECT_FALSE(PopupOpen("RateDialog"));
+}
+
+TEST_F(GalleryTest, ReturnAfterAFailedLoadShowsTheNoticeAndCountsNoQuit) {
+    Catalogue({4});
+    const int quits = player()->statArchive->quitCount;
+    game()->loadError = -1;
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    EXPECT_EQ(game()->loadError, 0);
+    EXPECT_TRUE(PopupOpen("FloatWarning"));
+    EXPECT_EQ(player()->statArchive->quitCount, quits);
+    EXPECT_NE(Engine::Scene::FindObjectOfType<Gallery::LibraryPanelCtrl>(), nullptr);
+    // A plain return counts a quit; with two finished pictures and no rating yet, the rating dialog.
+    player()->FinishLevel("c0_0");
+    player()->FinishLevel("c0_1");
+    app->LoadScene(0);
+    app->StepFrames(1);
+    OpenGallery(2);
+    EXPECT_EQ(player()->statArchive->quitCount, quits + 1);
+    EXPECT_TRUE(PopupOpen("RateDialog"));
+}
+
+TEST_F(GalleryTest, TabsSwitchPanelsAndTheShownTabScrollsToTop) {
+    Catalogue({4, 4});
+    OpenGallery(3);  // neither step list: home
+    EXPECT_NE(Engine::Scene::FindObjectOfType<Gallery::GalleryPlaceholderPanel>(), nullptr);
+    app->Tap(std::string("GalleryScene/GalleryCanvas/TabBar/LibraryTab"));
+    app->StepFrames(2);
+    auto* library = Engine::Scene::FindObjectOfType<Gallery::LibraryPanelCtrl>();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(Engine::Scene::FindObjectOfType<Gallery::GalleryPlaceholderPanel>(), nullptr);
+    EXPECT_EQ(game()->curGalleryType, Module::GalleryType::Library);
+    posted.clear();
+    app->Tap(std::string("GalleryScene/GalleryCanvas/TabBar/LibraryTab"));
+    app->StepFrames(2);
+    EXPECT_EQ(Engine::Scene::FindObjectOfType<Gallery::LibraryPanelCtrl>(), library);  // not rebuilt
+    EXPECT_EQ(PostedNamed("ResetScroll").size(), 1u);
+    EXPECT_TRUE(PostedNamed("CloseLibraryPanel").empty());
+    // An empty level id opens nothing; a real one opens the paint scene.
+    Module::MessageModule::Instance()->PostMessage("EnterLevel", nullptr, Module::TwoEventArgs(std::string(), 1));
+    app->StepFrames(2);
+    EXPECT_EQ(paints, 0);
+    Module::MessageModule::Instance()->PostMessage("EnterLevel", nullptr, Module::TwoEventArgs(std::string("c0_1"), 1));
+    app->StepFrames(2);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(game()->curLevel, "c0_1");
+}
+
+TEST_F(GalleryTest, LongAbsenceRelaunchesButNotOneTheGameCaused) {
+    Catalogue({4});
+    OpenGallery(3);
+    auto t0 = GalleryFlowCtrl::Clock::now();
+    auto now = t0;
+    GalleryFlowCtrl::SetClockForTesting([&now] { return now; });
+    auto away = [&](double seconds) {
+        now = t0;
+        app->SetPaused(true);
+        now = t0 + std::chrono::duration_cast<GalleryFlowCtrl::Clock::duration>(std::chrono::duration<double>(seconds));
+        app->SetPaused(false);
+        app->StepFrames(2);
+    };
+    away(14400);
+    EXPECT_EQ(launches, 0);
+    // Rating in the store: the first return only re-arms the flag.
+    player()->triggerPause = false;
+    away(20000);
+    EXPECT_EQ(launches, 0);
+    EXPECT_TRUE(player()->triggerPause);
+    away(14401);
+    EXPECT_EQ(launches, 1);
+}
+
+TEST_F(GalleryTest, LibraryRowsCellsAndMarks) {
+    Catalogue({5, 3});
+    for (int j = 0; j < 5; ++j) CacheThumbnail("c0_" + std::to_string(j));
+    player()->UpdateLevelProgress("c0_1", 37);
+    player()->FinishLevel("c0_2");
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    app->StepSeconds(1.0f);
+    auto* page = Engine::Scene::FindObjectOfType<Gallery::LevelListView>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->scroller, nullptr);
+    EXPECT_EQ(page->scroller->NumberOfCells(), 3);  // 5 pictures, two a row
+    // The third row shows one picture and hides the other cell.
+    auto* row = dynamic_cast<Gallery::LevelCellView*>(page->scroller->GetCellViewAtDataIndex(2));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->node()->name(), "CAT0-2");
+    EXPECT_TRUE(row->leftCell->content->activeInHierarchy());
+    EXPECT_FALSE(row->rightCell->content->activeSelf());
+
+    auto* normal = CellShowing("c0_0");
+    auto* progress = CellShowing("c0_1");
+    auto* finished = CellShowing("c0_2");
+    ASSERT_TRUE(normal && progress && finished);
+    EXPECT_TRUE(normal->HasThumbnail());
+    EXPECT_FALSE(normal->finishImage->activeSelf());
+    EXPECT_FALSE(normal->progressBack->activeSelf());
+    EXPECT_TRUE(progress->progressBack->activeSelf());
+    EXPECT_FLOAT_EQ(progress->progressFill(), 0.37f);
+    EXPECT_TRUE(finished->finishImage->activeSelf());
+    EXPECT_FALSE(finished->progressBack->activeSelf());
+    // Pooled thumbnails live on the graphics device only once drawn.
+    app->StepFrames(1);
+    EXPECT_FALSE(normal->previewImage->texture->isReadable());
+
+    // The heart toggles the favourite; twice leaves everything as it was.
+    ASSERT_TRUE(normal->favBtn->node()->activeSelf());
+    normal->OnFavBtn();
+    EXPECT_TRUE(player()->IsLevelFav("c0_0"));
+    EXPECT_EQ(normal->favImage->textureName, "heart_fill");
+    normal->OnFavBtn();
+    EXPECT_FALSE(player()->IsLevelFav("c0_0"));
+    EXPECT_EQ(normal->favImage->textureName, "heart_nofill");
+
+    // A finished picture opens its notice, never the paint screen.
+    posted.clear();
+    finished->OnLevelCellBtn();
+    app->StepFrames(2);
+    EXPECT_TRUE(PostedNamed("EnterLevel").empty());
+    auto* notice = Engine::Scene::FindObjectOfType<UI::UINotifyWithTexture>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->level, "c0_2");
+    EXPECT_EQ(notice->notifyType, UI::NotifyType::Finish);
+    progress->OnLevelCellBtn();
+    ASSERT_EQ(PostedNamed("EnterLevel").size(), 1u);
+    EXPECT_EQ(PostedNamed("EnterLevel")[0].text[0], "c0_1");
+}
+
+TEST_F(GalleryTest, AFailedThumbnailLeavesTheLoadingImageAndNoMarks) {
+    Catalogue({2});
+    player()->FinishLevel("c0_0");
+    fs::create_directories(Data() / "cache/t");
+    std::ofstream(Data() / "cache/t/c0_0.jpg") << "not a picture";
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    app->StepSeconds(1.0f);
+    auto* cell = CellShowing("c0_0");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->HasThumbnail());
+    EXPECT_TRUE(cell->loadingImage->activeSelf());
+    EXPECT_FALSE(cell->finishImage->activeSelf());
+    EXPECT_FALSE(cell->favBtn->node()->activeSelf());
+}
+
+TEST_F(GalleryTest, ACellShownAThenBAsksForBOnlyAndHandsBackOnlyWhatItGot) {
+    Catalogue({2});
+    CacheThumbnail("c0_0");
+    CacheThumbnail("c0_1");
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    app->StepSeconds(1.0f);
+    auto* a = CellShowing("c0_0");
+    auto* b = CellShowing("c0_1");
+    ASSERT_TRUE(a && b);
+    auto* loader = ImageLoadModule::Instance();
+    EXPECT_EQ(loader->UseCount("c0_0"), 1);
+    // Cell b shows c0_0, then c0_1 within the settle time: it asks only for c0_1.
+    b->Show(LevelData{"c0_0", 0, 0}, "CAT0");
+    b->Show(LevelData{"c0_1", 0, 0}, "CAT0");
+    app->StepSeconds(0.5f);
+    EXPECT_EQ(loader->UseCount("c0_0"), 1);
+    EXPECT_EQ(loader->UseCount("c0_1"), 1);
+    // A cell hidden before its thumbnail came does not take away another cell's use.
+    b->Show(LevelData{"c0_0", 0, 0}, "CAT0");
+    b->Hide();
+    EXPECT_EQ(loader->UseCount("c0_0"), 1);
+    EXPECT_EQ(loader->UseCount("c0_1"), 0);
+    EXPECT_TRUE(a->HasThumbnail());
+}
+
+TEST_F(GalleryTest, ChaptersClampAndRememberTheirPlace) {
+    Catalogue({30, 30, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    auto* pager = Engine::Scene::FindObjectOfType<Gallery::LevelListControl>();
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->curIndex, 0);
+    pager->SetCurrentChapter(99);
+    EXPECT_EQ(pager->curIndex, 0);
+    pager->SetCurrentChapter(5);
+    pager->SetCurrentChapter(-1);
+    EXPECT_EQ(pager->curIndex, 0);
+
+    // A tap on tab 1 jumps the pages at once; the list's place is remembered per chapter.
+    auto* nav = Engine::Scene::FindObjectOfType<Gallery::NavCellControl>();
+    ASSERT_NE(nav, nullptr);
+    nav->OnTab(1);
+    app->StepFrames(2);
+    EXPECT_EQ(pager->curIndex, 1);
+    EXPECT_EQ(game()->curCategoryIndex, 1);
+    auto* list = pager->CurChapterScroller();
+    ASSERT_NE(list, nullptr);
+    list->SetScrollPosition(list->ScrollSize() * 0.5f);
+    app->StepFrames(2);
+    EXPECT_NEAR(game()->curCategoryOffsetY[1], 0.5f, 0.02f);
+
+    // Back from a picture: the same chapter at the same place, its tab selected.
+    app->LoadScene(2);
+    app->StepFrames(1);
+    OpenGallery(2);
+    pager = Engine::Scene::FindObjectOfType<Gallery::LevelListControl>();
+    nav = Engine::Scene::FindObjectOfType<Gallery::NavCellControl>();
+    ASSERT_TRUE(pager && nav);
+    EXPECT_EQ(pager->curIndex, 1);
+    EXPECT_EQ(nav->curIndex, 1);
+    ASSERT_NE(pager->CurChapterScroller(), nullptr);
+    EXPECT_NEAR(pager->CurChapterScroller()->NormalizedScrollPosition(), 0.5f, 0.02f);
+
+    // A swipe to chapter 3 selects tab 3 and aims the bar at tab 5; at the last chapter, the last tab.
+    pager->ChangeChapterPage(3, [nav] { nav->SetDefaultSelected(3, true); });
+    app->StepSeconds(0.5f);
+    EXPECT_EQ(nav->curIndex, 3);
+    EXPECT_EQ(game()->curCategoryIndex, 3);
+    EXPECT_NEAR(nav->hScroller->ScrollPosition(), nav->ScrollTargetFor(3), 1.f);
+    EXPECT_EQ(nav->ScrollTargetFor(11), nav->ScrollTargetFor(9));
+}
+
+TEST_F(GalleryTest, ReloadLevelReachesOnlyItsOwnChapter) {
+    Catalogue({30, 30});
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    auto* pager = Engine::Scene::FindObjectOfType<Gallery::LevelListControl>();
+    auto* list = pager->CurChapterScroller();
+    ASSERT_NE(list, nullptr);
+    list->SetScrollPosition(list->ScrollSize() * 0.6f);
+    app->StepFrames(2);
+    Module::MessageModule::Instance()->PostMessage("ReloadLevel", nullptr, Module::OneEventArgs(std::string("CAT1")));
+    app->StepFrames(1);
+    EXPECT_NEAR(list->NormalizedScrollPosition(), 0.6f, 0.02f);
+    Module::MessageModule::Instance()->PostMessage("ReloadLevel", nullptr, Module::OneEventArgs(std::string("CAT0")));
+    app->StepFrames(1);
+    EXPECT_EQ(list->ScrollPosition(), 0.f);
+    EXPECT_EQ(game()->curCategoryOffsetY[0], 0.f);
+}
+
+TEST_F(GalleryTest, CategoryListLeftOpenComesBackClosedWithBackIsForgotten) {
+    Catalogue({40});
+    OpenGallery(3);
+    auto* prefab = Module::PrefabModule::Instance();
+    prefab->PopCategoryLevelPanel(game()->canvasTrans, "CAT0", "CAT0", true);
+    app->StepFrames(3);
+    auto* panel = Engine::Scene::FindObjectOfType<Gallery::CateLevelListPanelCtrl>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(game()->curCate, "CAT0");
+    auto* list = panel->cateLevelControl->vScroller;
+    EXPECT_EQ(list->NumberOfCells(), 20);
+    list->SetScrollPosition(list->ScrollSize() * 0.4f);
+    app->StepFrames(2);
+    // Leaving for a picture destroys the window but keeps its place.
+    app->LoadScene(2);
+    app->StepFrames(1);
+    EXPECT_EQ(game()->curCate, "CAT0");
+    EXPECT_NEAR(game()->curCateLevelOffsetY, 0.4f, 0.02f);
+    // Closed with its back button, it is forgotten.
+    OpenGallery(3);
+    prefab->PopCategoryLevelPanel(game()->canvasTrans, "CAT0", "CAT0", true);
+    app->StepFrames(2);
+    panel = Engine::Scene::FindObjectOfType<Gallery::CateLevelListPanelCtrl>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NEAR(panel->cateLevelControl->vScroller->NormalizedScrollPosition(), 0.4f, 0.02f);
+    panel->OnBackBtn();
+    app->StepSeconds(0.6f);
+    EXPECT_EQ(Engine::Scene::FindObjectOfType<Gallery::CateLevelListPanelCtrl>(), nullptr);
+    EXPECT_TRUE(game()->curCate.empty());
+    EXPECT_EQ(game()->curCateLevelOffsetY, 0.f);
+}
+
+}  // namespace
