@@ -219,8 +219,14 @@ void GalleryFlowCtrl::OnApplicationPause(bool paused) {
     const double away = std::chrono::duration<double>(Now() - pauseTime).count();
     if (AbsenceRelaunches(away)) {
         LogInfo("[GalleryFlowCtrl] back after " + std::to_string(static_cast<long long>(away)) + " s: relaunch");
-        if (auto* game = GameModule::Instance()) game->Relaunch();
+        relaunchPending_ = true;
     }
+}
+
+void GalleryFlowCtrl::Update(float) {
+    if (!relaunchPending_) return;
+    relaunchPending_ = false;
+    if (auto* game = GameModule::Instance()) game->Relaunch();
 }
 
 void GalleryFlowCtrl::EnterLevelHandler(const void*, const Module::EventArgs& e) {

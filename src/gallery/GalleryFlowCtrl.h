@@ -39,6 +39,7 @@ public:
     void Start() override;
     void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
+    void Update(float dt) override;
     void Fields(Engine::FieldMap& f) override;
 
     // Rules, also used by tests.
@@ -63,6 +64,9 @@ private:
     void WarningDialogHandler(const void*, const Module::EventArgs& e);
     void SwitchLibraryPanelHandler(const void*, const Module::EventArgs& e);
     bool registered_ = false;
+    // The relaunch waits for the frame: a scene loaded while the pause is being told to every
+    // component would destroy the ones not told yet.
+    bool relaunchPending_ = false;
 };
 
 }  // namespace Quorvel
