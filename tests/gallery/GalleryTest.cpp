@@ -445,3 +445,27 @@ TEST_F(GalleryTest, CategoryListLeftOpenComesBackClosedWithBackIsForgotten) {
 }
 
 }  // namespace
+namespace {
+
+// A drag scrolls the chapter whether it starts on a card or in the gap between two cards; a
+// sideways one turns the page.
+TEST_F(GalleryTest, DragsScrollTheChapterAndTurnThePage) {
+    Catalogue({30, 30});
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    auto* pager = Engine::Scene::FindObjectOfType<Gallery::LevelListControl>();
+    auto* list = pager->CurChapterScroller();
+    ASSERT_NE(list, nullptr);
+    for (float x : {540.f, 300.f}) {
+        const float before = list->ScrollPosition();
+        app->Drag({x, 1500}, {x, 900}, 0.4f);
+        app->StepFrames(3);
+        EXPECT_GT(list->ScrollPosition(), before + 300) << "drag at x = " << x;
+    }
+    app->Drag({900, 1000}, {150, 1000}, 0.3f);
+    app->StepSeconds(0.6f);
+    EXPECT_EQ(pager->curIndex, 1);
+    EXPECT_EQ(game()->curCategoryIndex, 1);
+}
+
+}  // namespace

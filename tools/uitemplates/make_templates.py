@@ -723,7 +723,9 @@ def loading_cell():
 
 
 def vertical_list(name, top, bottom, pad_top=16, pad_bottom=56, scroll="ScrollRectNested"):
+    # The clear ground catches drags that start between the cards.
     return node(name, rect((0, 0), (1, 1), (0.5, 0.5), (0, (bottom - top) / 2), (0, -(top + bottom))), [
+        shape("#FFFFFF00", ROUNDED, 0),
         {"type": scroll, "horizontal": False, "vertical": True, "movementType": ELASTIC, "decelerationRate": 0.135},
         {"type": "RecycledScroller", "orientation": VERTICAL, "spacing": 0, "paddingStart": pad_top,
          "paddingEnd": pad_bottom, "lookAhead": 240},
@@ -743,7 +745,7 @@ def level_list_view():
 def nav_cell_view():
     return node("NavCellView", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (150, 0)),
                 [{"type": "NavCellView", "cellIdentifier": "Tab", "chapterText": "Label", "bgImage": "Bg",
-                  "navBtn": ""}, button(0.95)], [
+                  "navBtn": ""}, shape("#FFFFFF00", ROUNDED, 0), button(0.95)], [
         node("Bg", rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-8, -24)), [shape(ACCENT, ROUNDED, -1, raycast=False)]),
         node("Label", full(), text(size=32, color=INK2, bold=True, wrap=False)),
     ])
@@ -789,6 +791,7 @@ def cate_level_list_panel():
                      text(size=50, bold=True, align=MIDDLE_LEFT, wrap=False)),
             ]),
             node("List", rect((0, 0), (1, 1), (0.5, 0.5), (0, -HEADER / 2), (0, -HEADER)), [
+                shape("#FFFFFF00", ROUNDED, 0),
                 {"type": "ScrollRectCustom", "horizontal": False, "vertical": True, "movementType": ELASTIC,
                  "decelerationRate": 0.135},
                 {"type": "RecycledScroller", "orientation": VERTICAL, "spacing": 0, "paddingStart": 16,
