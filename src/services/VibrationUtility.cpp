@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/Poller.h"
 
@@ -277,6 +278,7 @@ void StopPattern() {
 void StepPattern() {
     auto& s = S();
     if (!s.pattern) return;
+    Engine::Idle::KeepAwake();  // stepped every frame until it ends
     const auto st = s.pattern->At(Now() - s.patternStart);
     if (st.done) {
         StopPattern();

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/services/FileSystem.h"
 
@@ -204,7 +205,11 @@ void DesktopLocalNotifications::Poll() {
     if (now == lastPoll_) return;
     lastPoll_ = now;
     if (!nextDueKnown_) NoteNextDue(Load());
-    if (nextDue_ < 0 || now < nextDue_) return;
+    if (nextDue_ < 0) return;
+    if (now < nextDue_) {
+        Idle::WakeIn(double(nextDue_ - now));  // an idle window still shows it on time
+        return;
+    }
     ShowDue();  // reads the file again: a desktop timer may have shown them meanwhile
 }
 

@@ -1,5 +1,6 @@
 #include "ui/popup/UIVideoExport.h"
 
+#include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
 #include "ui/locale/StringExtension.h"
@@ -89,6 +90,7 @@ void UIVideoExport::SetBar(float v) {
 
 void UIVideoExport::Update(float) {
     if (state_ != State::Making || !task_) return;
+    Engine::Idle::KeepAwake();  // the bar follows the encoder
     SetBar(task_->Progress());
     if (!task_->Done()) return;
     if (task_->Succeeded()) {
