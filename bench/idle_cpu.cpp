@@ -1,5 +1,5 @@
-// CPU time of an idle window: the paint screen open on a shipped picture, nobody touching it, for
-// 10 s of wall time, once with the loop drawing every frame (60 Hz) and once with the loop waiting
+// CPU time of an idle window: the paint screen open on a shipped picture, then the gallery, nobody
+// touching either, for 10 s of wall time, once with the loop drawing every frame (60 Hz) and once with the loop waiting
 // on the event queue while nothing moves. Reported as "cpu_pct" (per cent of one core, all threads
 // of the process, from getrusage) with the frames drawn and the waits.
 //
@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "engine/App.h"
+#include "gallery/GalleryScene.h"
 #include "frame/GameModule.h"
 #include "app/Launch.h"
 #include "paint/screen/PaintCtrl.h"
@@ -59,7 +60,8 @@ struct PaintWindow {
         app = std::make_unique<Engine::App>(cfg);
         if (!app->ok()) return;
         app->RegisterScene(0, "Launch", [] { BuildLaunchScene(); });
-        app->RegisterScene(1, "Gallery", [] {});
+        Gallery::RegisterGalleryComponents();
+        app->RegisterScene(1, "Gallery", [] { Gallery::BuildGalleryScene(); });
         app->RegisterScene(2, "Paint", [] { GamePlay::BuildPaintScene(); });
         LaunchCtrl::OpenLevel() = "v01868";
         app->LoadScene(0);
@@ -84,12 +86,7 @@ struct PaintWindow {
 };
 
 // Arg 0: the loop draws every frame (as before); 1: it waits while idle.
-void BM_IdlePaintScreen(benchmark::State& state) {
-    PaintWindow& w = PaintWindow::Get();
-    if (!w.ready) {
-        state.SkipWithError("the paint screen did not open (are the assets built?)");
-        return;
-    }
+void Measure(benchmark::State& state, PaintWindow& w) {
     const bool sleep = state.range(0) == 1;
     double cpu = 0, wall = 0;
     std::uint64_t frames = 0, waits = 0;
@@ -108,7 +105,34 @@ void BM_IdlePaintScreen(benchmark::State& state) {
     state.counters["waits"] = double(waits);
     state.SetLabel(sleep ? "waits when idle" : "draws every frame");
 }
+
+void BM_IdlePaintScreen(benchmark::State& state) {
+    PaintWindow& w = PaintWindow::Get();
+    if (!w.ready) {
+        state.SkipWithError("the paint screen did not open (are the assets built?)");
+        return;
+    }
+    Measure(state, w);
+}
 BENCHMARK(BM_IdlePaintScreen)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The gallery after its first screen has loaded its thumbnails.
+void BM_IdleGallery(benchmark::State& state) {
+    PaintWindow& w = PaintWindow::Get();
+    static bool opened = false;
+    if (!opened) {
+        w.app->SetSleepWhenIdle(false);
+        w.app->LoadScene(1);
+        w.app->StepSeconds(4);
+        opened = w.app->activeScene() == 1;
+    }
+    if (!opened) {
+        state.SkipWithError("the gallery did not open");
+        return;
+    }
+    Measure(state, w);
+}
+BENCHMARK(BM_IdleGallery)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
