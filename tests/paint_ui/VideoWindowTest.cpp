@@ -24,8 +24,9 @@ public:
     bool Succeeded() const override { return done && ok; }
     void Cancel() override { cancelled = true; }
     std::string Error() const override { return ok ? "" : "no H.264 encoder"; }
+    bool Unsupported() const override { return unsupported; }
     std::atomic<float> progress{0};
-    std::atomic<bool> done{false}, ok{false}, cancelled{false};
+    std::atomic<bool> done{false}, ok{false}, cancelled{false}, unsupported{false};
 };
 
 class FakeShare : public UI::IShareSheet {
@@ -142,6 +143,15 @@ TEST_F(VideoWindowTest, AFailedVideoOrNoMakerSaysSoAndOffersNoShare) {
     EXPECT_TRUE(Shown(w->doneBtn));
     w->OnShareBtn();
     EXPECT_TRUE(share->videos.empty());
+
+    // Without an H.264 encoder the window says so rather than "try again".
+    UIVideoExport* bare = Pop("v01902");
+    ASSERT_NE(bare, nullptr);
+    task->unsupported = true;
+    task->done = true;
+    app->Step();
+    EXPECT_EQ(bare->GetState(), UIVideoExport::State::Failed);
+    EXPECT_EQ(bare->descText->text(), Locale("VIDEO_NO_ENCODER_DESC"));
 
     UI::SetVideoTaskMaker({});
     UIVideoExport* none = Pop("v01901");

@@ -430,6 +430,7 @@ ReplayVideoJob::ReplayVideoJob(std::string dataDir, std::string assetsDir, std::
             why = "cancelled";
         }
         ok_ = ok;
+        unsupported_ = !ok && Engine::VideoEncoder::H264EncoderName().empty();
         error_ = ok ? std::string() : why;
         done_ = true;
     });

@@ -101,6 +101,7 @@ public:
     bool Done() const override { return done_.load(); }
     bool Succeeded() const override { return Done() && ok_; }
     std::string Error() const override { return Done() ? error_ : std::string(); }
+    bool Unsupported() const override { return Done() && unsupported_; }
     const std::string& File() const { return file_; }
 
 private:
@@ -109,6 +110,7 @@ private:
     std::atomic<bool> cancel_{false};
     std::atomic<bool> done_{false};
     bool ok_ = false;
+    bool unsupported_ = false;
     std::string error_;
     std::thread thread_;
 };

@@ -64,8 +64,10 @@ void UIVideoExport::ShowState(State s) {
         titleText->SetText(StringExtension::ToLocale(s == State::Saved    ? "VIDEO_SAVED"
                                                      : s == State::Failed ? "VIDEO_FAILED"
                                                                           : "VIDEO_MAKING"));
+    const bool unsupported = s == State::Failed && task_ && task_->Unsupported();
     if (descText)
-        descText->SetText(StringExtension::ToLocale(s == State::Saved    ? "VIDEO_SAVED_DESC"
+        descText->SetText(StringExtension::ToLocale(s == State::Saved ? "VIDEO_SAVED_DESC"
+                                                    : unsupported     ? "VIDEO_NO_ENCODER_DESC"
                                                     : s == State::Failed ? "VIDEO_FAILED_DESC"
                                                                          : "VIDEO_MAKING_DESC"));
     if (progressRect) progressRect->SetActive(making);

@@ -23,6 +23,8 @@ public:
     virtual bool Succeeded() const = 0;
     virtual void Cancel() = 0;
     virtual std::string Error() const = 0;  // why it failed, for the log
+    // True when it failed because this system cannot encode H.264 at all.
+    virtual bool Unsupported() const { return false; }
 };
 
 // Starts the video of `level` into `file` (a new file or a replaced one; nothing is left behind on
