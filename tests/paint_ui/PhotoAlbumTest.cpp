@@ -111,3 +111,19 @@ TEST(ShareSheet, WithoutASystemOpenerThePictureGoesToThePicturesFolder) {
     EXPECT_TRUE(UI::DesktopShareSheet::HasSystemOpener());
     setenv("PATH", oldPath.c_str(), 1);
 }
+
+TEST(ShareSheet, AVideoWithoutASystemOpenerStaysWhereItIsAndIsNotCopied) {
+    TempDir dir;
+    fs::create_directories(dir / "Videos/Quorvel");
+    const std::string video = dir / "Videos/Quorvel/v01868.mp4";
+    Engine::FileSystem::WriteTextAtomic(video, "not really a video");
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    fs::create_directories(dir / "empty");
+    setenv("PATH", (dir / "empty").c_str(), 1);
+    UI::DesktopShareSheet share(dir / "Pictures");
+    EXPECT_FALSE(share.ShareVideo(video));
+    EXPECT_TRUE(share.SavedInstead().empty());
+    EXPECT_FALSE(fs::exists(dir / "Pictures"));
+    EXPECT_FALSE(share.ShareVideo(dir / "gone.mp4"));
+    setenv("PATH", oldPath.c_str(), 1);
+}

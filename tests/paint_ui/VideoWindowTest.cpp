@@ -37,9 +37,10 @@ public:
     }
     bool ShareVideo(const std::string& p) override {
         videos.push_back(p);
-        return true;
+        return !refuse;
     }
     std::vector<std::string> images, videos;
+    bool refuse = false;
 };
 
 class VideoWindowTest : public UiTest {
@@ -110,8 +111,14 @@ TEST_F(VideoWindowTest, FollowsItsTaskFromTheProgressBarToTheSavedVideoAndItsSha
     w->beforeShare = [&before] { ++before; };
     ASSERT_TRUE(app->Tap(w->shareBtn->node()->Path()));
     EXPECT_EQ(share->videos, std::vector<std::string>{(videos / "Quorvel/v01900.mp4").string()});
+    EXPECT_EQ(w->descText->text(), Locale("VIDEO_SAVED_DESC"));
     EXPECT_TRUE(share->images.empty());
     EXPECT_EQ(before, 1);
+    // A system with nothing to share with: the window says where the video is.
+    share->refuse = true;
+    ASSERT_TRUE(app->Tap(w->shareBtn->node()->Path()));
+    EXPECT_NE(w->descText->text().find((videos / "Quorvel/v01900.mp4").string()), std::string::npos)
+        << w->descText->text();
     Engine::Ref<Engine::Node> root(w->node());
     ASSERT_TRUE(app->Tap(w->doneBtn->node()->Path()));
     app->StepSeconds(0.5f, 0.05f);

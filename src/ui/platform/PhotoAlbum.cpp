@@ -188,12 +188,31 @@ bool DesktopShareSheet::ShareImage(const std::string& imagePath) {
         Engine::LogInfo("[ShareSheet] no system opener: copied to " + savedInstead_);
         return true;
     }
+    return Open(p.string());
+}
+
+bool DesktopShareSheet::Open(const std::string& absolutePath) {
     // Handed over as one argument to the system opener: no shell sees the path.
-    if (SDL_OpenURL(FileUrl(p.string()).c_str()) != 0) {
+    if (SDL_OpenURL(FileUrl(absolutePath).c_str()) != 0) {
         Engine::LogError(std::string("[ShareSheet] cannot open the file: ") + SDL_GetError());
         return false;
     }
     return true;
+}
+
+bool DesktopShareSheet::ShareVideo(const std::string& videoPath) {
+    savedInstead_.clear();
+    std::error_code ec;
+    fs::path p = fs::absolute(videoPath, ec);
+    if (ec || !fs::is_regular_file(p, ec)) {
+        Engine::LogError("[ShareSheet] nothing to share at " + videoPath);
+        return false;
+    }
+    if (!HasSystemOpener()) {
+        Engine::LogInfo("[ShareSheet] no system opener: the video stays at " + p.string());
+        return false;
+    }
+    return Open(p.string());
 }
 
 Engine::Coroutine ShareLevelPicture(std::string level, std::shared_ptr<IShareSheet> sheet) {

@@ -58,7 +58,8 @@ class DesktopShareSheet : public IShareSheet {
 public:
     explicit DesktopShareSheet(std::string picturesDir = {}) : album_(std::move(picturesDir)) {}
     bool ShareImage(const std::string& imagePath) override;
-    bool ShareVideo(const std::string& videoPath) override { return ShareImage(videoPath); }
+    // A video is already in the Videos folder: without an opener it stays there (false).
+    bool ShareVideo(const std::string& videoPath) override;
     std::string SavedInstead() const override { return savedInstead_; }
     // Whether the system has an opener to hand files to.
     static bool HasSystemOpener();
@@ -66,6 +67,8 @@ public:
     static std::string FileUrl(const std::string& absolutePath);
 
 private:
+    // Hands an existing file to the system opener (no shell sees the path).
+    static bool Open(const std::string& absolutePath);
     DesktopPhotoAlbum album_;
     std::string savedInstead_;
 };

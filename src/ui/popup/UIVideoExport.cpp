@@ -112,7 +112,8 @@ void UIVideoExport::OnCancelBtn() {
 void UIVideoExport::OnShareBtn() {
     if (state_ != State::Saved || !shareSheet) return;
     if (beforeShare) beforeShare();
-    shareSheet->ShareVideo(file_);
+    // Nothing to hand it to: say where the video is.
+    if (!shareSheet->ShareVideo(file_) && descText) descText->SetText(StringExtension::ToLocale("VIDEO_SHARE_NONE", file_));
 }
 
 void UIVideoExport::BeforeHide() {
