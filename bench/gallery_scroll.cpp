@@ -31,6 +31,7 @@
 #include "engine/Tween.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
+#include "gallery/GalleryFlowCtrl.h"
 #include "gallery/GalleryScene.h"
 #include "gallery/LevelListControl.h"
 #include "paint/screen/PaintScene.h"
@@ -166,7 +167,7 @@ void BM_GalleryToInteractive(benchmark::State& state) {
         while (frames < 600) {
             w.app->Step();
             ++frames;
-            if (!tapped && w.app->activeScene() == 1) {
+            if (!tapped && w.app->activeScene() == 1 && Engine::Scene::FindObjectOfType<GalleryFlowCtrl>()) {
                 w.app->Tap(std::string("GalleryScene/GalleryCanvas/TabBar/LibraryTab"));
                 tapped = true;
             }
@@ -190,6 +191,7 @@ void BM_FlingCategoryOf2000(benchmark::State& state) {
     World w(false);
     w.app->LoadScene(0);
     for (int i = 0; i < 600 && w.app->activeScene() != 1; ++i) w.app->Step();
+    w.app->StepFrames(3);
     w.app->Tap(std::string("GalleryScene/GalleryCanvas/TabBar/LibraryTab"));
     w.app->StepFrames(30);
     Gallery::LevelListControl* pager = w.Pager();
@@ -197,7 +199,6 @@ void BM_FlingCategoryOf2000(benchmark::State& state) {
     if (!list) return state.SkipWithError("no chapter list");
     double engine = 0, slowFrames = 0, frames = 0, worst = 0;
     std::size_t peakGpu = 0, peakCpu = 0;
-    int evictions = 0;
     for (auto _ : state) {
         // Down to the end, then back to the top: a fling whenever the list has slowed down.
         for (int direction : {1, -1}) {
@@ -233,9 +234,9 @@ void BM_FlingCategoryOf2000(benchmark::State& state) {
     state.counters["thumbnail_requests"] = requests;
     state.counters["pictures_requested"] = pictures;
     state.counters["pool_size"] = loader ? loader->poolSize : 0;
+    state.counters["pool_textures"] = loader ? static_cast<double>(loader->PoolCount()) : 0;
     state.counters["peak_texture_gpu_MiB"] = double(peakGpu) / (1 << 20);
     state.counters["peak_texture_cpu_MiB"] = double(peakCpu) / (1 << 20);
-    (void)evictions;
 }
 BENCHMARK(BM_FlingCategoryOf2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

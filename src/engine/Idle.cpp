@@ -1,13 +1,17 @@
 #include "engine/Idle.h"
 
+#include <atomic>
+
 #include "engine/Time.h"
 
 namespace Quorvel::Engine::Idle {
 namespace {
 Request g_request;
-}
+// Work handed to a thread may ask from there.
+std::atomic<bool> g_awake{false};
+}  // namespace
 
-void KeepAwake() { g_request.awake = true; }
+void KeepAwake() { g_awake.store(true, std::memory_order_relaxed); }
 
 void WakeIn(double seconds) {
     double at = Time::unscaledTime() + (seconds > 0 ? seconds : 0);
@@ -16,6 +20,7 @@ void WakeIn(double seconds) {
 
 Request Take() {
     Request r = g_request;
+    r.awake = g_awake.exchange(false, std::memory_order_relaxed);
     g_request = {};
     return r;
 }

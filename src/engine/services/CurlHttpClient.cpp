@@ -96,6 +96,8 @@ void CurlHttpClient::Release(Transfer& t) {
 
 std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOptions options) {
     auto request = std::make_shared<HttpRequest>(url, std::move(options));
+    // Started after this frame's poll: the next frame polls it, the loop does not sleep first.
+    Idle::KeepAwake();
     auto fail = [&](std::string why) {
         request->networkError_ = true;
         request->error_ = std::move(why);

@@ -31,6 +31,9 @@ void WorkQueue::Submit(Work work) {
         ++outstanding_;
     }
     wake_.notify_one();
+    // Work submitted after this frame's poll: the loop must come back for its delivery instead of
+    // sleeping until the next input event.
+    Idle::KeepAwake();
 }
 
 size_t WorkQueue::Poll() {
