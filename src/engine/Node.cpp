@@ -501,25 +501,29 @@ void Scene::DestroyAll() {
     ProcessDestroyQueue();
 }
 
-void Scene::Broadcast(void (Component::*fn)()) {
+namespace {
+// Calls `fn` on every live component. A handler may end the scene at once (a relaunch outside the
+// frame loop), so each component is reached through a weak reference taken beforehand.
+template <class Fn>
+void ForEachLive(Fn fn) {
     std::vector<Component*> local;
     CollectAll(local);
-    for (Component* c : local)
-        if (!c->IsDestroyed()) (c->*fn)();
+    std::vector<Ref<Component>> refs(local.begin(), local.end());
+    for (auto& r : refs)
+        if (Component* c = r.get(); c && !c->IsDestroyed()) fn(c);
+}
+}  // namespace
+
+void Scene::Broadcast(void (Component::*fn)()) {
+    ForEachLive([fn](Component* c) { (c->*fn)(); });
 }
 
 void Scene::BroadcastPause(bool paused) {
-    std::vector<Component*> local;
-    CollectAll(local);
-    for (Component* c : local)
-        if (!c->IsDestroyed()) c->OnApplicationPause(paused);
+    ForEachLive([paused](Component* c) { c->OnApplicationPause(paused); });
 }
 
 void Scene::BroadcastFocus(bool focused) {
-    std::vector<Component*> local;
-    CollectAll(local);
-    for (Component* c : local)
-        if (!c->IsDestroyed()) c->OnApplicationFocus(focused);
+    ForEachLive([focused](Component* c) { c->OnApplicationFocus(focused); });
 }
 
 namespace {

@@ -322,3 +322,26 @@ TEST_F(NodeTest, PauseResumeAndQuitNotificationsFromSystemEvents) {
     EXPECT_TRUE(app->quitRequested());
     EXPECT_EQ(got, (std::vector<std::string>{"pause", "resume", "pause", "resume", "quit"}));
 }
+
+TEST_F(NodeTest, AResumeThatLoadsASceneAtOnceReachesNoComponentOfTheOldOne) {
+    // A return from the background may relaunch: outside the frame loop the scene load runs at once,
+    // in the middle of the notification.
+    struct Relauncher : Component {
+        App* app = nullptr;
+        void OnApplicationPause(bool p) override {
+            if (!p) app->LoadScene(7);
+        }
+    };
+    struct Listener : Component {
+        int* calls = nullptr;
+        void OnApplicationPause(bool) override { ++*calls; }
+    };
+    int calls = 0, loads = 0;
+    app->RegisterScene(7, "Next", [&] { ++loads; });
+    app->SetPaused(true);
+    Node::Create("First")->AddComponent<Relauncher>()->app = app.get();
+    for (int i = 0; i < 20; ++i) Node::Create("Later" + std::to_string(i))->AddComponent<Listener>()->calls = &calls;
+    app->SetPaused(false);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(calls, 0) << "the old scene is gone before its later components hear of the return";
+}
