@@ -391,6 +391,12 @@ bool RecycledScroller::Prune() {
     return active_.size() != shown;
 }
 
+void RecycledScroller::DestroyRecycled() {
+    Prune();
+    for (RecycledCellView* v : recycled_) Node::Destroy(v->node());
+    recycled_.clear();
+}
+
 void RecycledScroller::Recycle(RecycledCellView* v) {
     if (cellViewWillRecycle) cellViewWillRecycle(v);
     v->active = false;

@@ -140,6 +140,8 @@ public:
 
     void ReloadData(float normalizedPosition = 0);
     void RefreshActiveCellViews();
+    // Destroys the parked views, so the next cells are made afresh from their templates.
+    void DestroyRecycled();
     RecycledCellView* GetCellViewAtDataIndex(int dataIndex) const;
     const std::vector<RecycledCellView*>& activeCellViews() const { return active_; }
     int NumberOfCells() const { return static_cast<int>(sizes_.size()); }

@@ -10,6 +10,7 @@
 #include "gallery/LevelCells.h"
 #include "gallery/LevelListControl.h"
 #include "gallery/LibraryPanelCtrl.h"
+#include "gallery/WorksPanelCtrl.h"
 #include "ui/layout/ScrollRects.h"
 #include "ui/popup/PrefabModule.h"
 
@@ -55,6 +56,7 @@ void RegisterGalleryComponents() {
     reg("CateLevelListControl", [] { return std::make_unique<CateLevelListControl>(); }, typeid(CateLevelListControl));
     reg("GalleryPlaceholderPanel", [] { return std::make_unique<GalleryPlaceholderPanel>(); },
         typeid(GalleryPlaceholderPanel));
+    RegisterWorksComponents();
 }
 
 bool BuildGalleryScene() {

@@ -286,16 +286,9 @@ Engine::RecycledCellView* LevelRows::View(Engine::RecycledScroller& scroller, co
         if (v) v->node()->SetLocalScale(1);
         return v;
     }
-    const bool three = RowLayout::IsThree();
-    const int k = RowLayout::CellsPerRow(three);
-    auto tpl = prefab->GetTemplate(three ? ThreeCellTemplate : TwoCellTemplate);
-    auto* view = tpl ? dynamic_cast<LevelRowView*>(scroller.GetCellView(*tpl, prefab->TextureLookup())) : nullptr;
-    if (!view) {
-        Engine::LogError("[LevelRows] the row template carries no row view");
-        return nullptr;
-    }
-    view->node()->SetLocalScale(1);
-    view->node()->SetName(category + "-" + std::to_string(row));
+    auto* view = MakeRow<LevelRowView>(scroller, TwoCellTemplate, ThreeCellTemplate, category + "-" + std::to_string(row));
+    if (!view) return nullptr;
+    const int k = RowLayout::CellsPerRow(RowLayout::IsThree());
     std::vector<std::optional<LevelData>> levels(static_cast<std::size_t>(k));
     for (int i = 0; i < k; ++i) {
         const std::size_t idx = static_cast<std::size_t>(row * k + i);
@@ -305,9 +298,23 @@ Engine::RecycledCellView* LevelRows::View(Engine::RecycledScroller& scroller, co
     return view;
 }
 
+PictureRowView* LevelRows::MakeRowView(Engine::RecycledScroller& scroller, const char* twoCells, const char* threeCells,
+                                       const std::string& name) {
+    auto* prefab = Module::PrefabModule::Instance();
+    auto tpl = prefab ? prefab->GetTemplate(RowLayout::IsThree() ? threeCells : twoCells) : nullptr;
+    auto* view = tpl ? dynamic_cast<PictureRowView*>(scroller.GetCellView(*tpl, prefab->TextureLookup())) : nullptr;
+    if (!view) {
+        Engine::LogError("[LevelRows] the row template carries no row view");
+        return nullptr;
+    }
+    view->node()->SetLocalScale(1);
+    view->node()->SetName(name);
+    return view;
+}
+
 void LevelRows::Recycle(Engine::RecycledCellView* view) {
     if (!view) return;
-    if (auto* row = dynamic_cast<LevelRowView*>(view)) row->CellWillRecycle();
+    if (auto* row = dynamic_cast<PictureRowView*>(view)) row->CellWillRecycle();
     Node* n = view->node();
     Engine::Vec3 p = n->localPosition();
     n->SetLocalPosition({p.x + ParkOffset, p.y + ParkOffset, p.z});

@@ -95,14 +95,20 @@ protected:
     void OnThumbnail(const Engine::TexturePtr& tex) override;
 };
 
+// A row of a picture grid: before it leaves the list it hides the cells that show a picture.
+class PictureRowView : public Engine::RecycledCellView {
+public:
+    virtual void CellWillRecycle() = 0;
+};
+
 // A row of picture cells (two or three, by template); cells without a picture are hidden.
-class LevelRowView : public Engine::RecycledCellView {
+class LevelRowView : public PictureRowView {
 public:
     std::string category;
     virtual std::vector<LevelSingleCell*> Cells() const = 0;
     // One entry per cell, in order; a missing entry or none hides the cell.
     void SetLevels(std::vector<std::optional<Module::LevelData>> levels, const std::string& cate);
-    void CellWillRecycle();
+    void CellWillRecycle() override;
     void RefreshCellView() override;
     const std::vector<std::optional<Module::LevelData>>& levels() const { return levels_; }
 
@@ -142,8 +148,19 @@ struct LevelRows {
     static float Size(const std::vector<Module::LevelData>& list);
     static Engine::RecycledCellView* View(Engine::RecycledScroller& scroller, const std::vector<Module::LevelData>& list,
                                           int row, const std::string& category);
+    // A row view (new or recycled) of the two- or three-cell template for the device class, at
+    // scale 1 and named `name`; none (logged) when the template carries no row of type R.
+    template <class R>
+    static R* MakeRow(Engine::RecycledScroller& scroller, const char* twoCells, const char* threeCells,
+                      const std::string& name) {
+        return dynamic_cast<R*>(MakeRowView(scroller, twoCells, threeCells, name));
+    }
     // A view leaving the list: a row hides its cells; every view is parked out of sight.
     static void Recycle(Engine::RecycledCellView* view);
+
+private:
+    static PictureRowView* MakeRowView(Engine::RecycledScroller& scroller, const char* twoCells, const char* threeCells,
+                                       const std::string& name);
 };
 
 }  // namespace Quorvel::Gallery

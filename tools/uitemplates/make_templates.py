@@ -657,17 +657,20 @@ def panel_header(key):
     ])
 
 
-def picture_cell(name, x, side, small):
+def picture_cell(name, x, side, small, cell_type="LevelSingleCell"):
     p = name + "/Content/"
     radius = 28 if small else 36
     inset = 10 if small else 12
     heart = 64 if small else 80
     mark = 52 if small else 64
     margin = 20 if small else 26
-    comps = [{"type": "LevelSingleCell", "content": name + "/Content", "previewImage": p + "Preview",
+    badge = cell_type == "LevelSingleCell"  # the works grid has no "new" badge
+    comps = [{"type": cell_type, "content": name + "/Content", "previewImage": p + "Preview",
               "loadingImage": p + "Loading", "finishImage": p + "Finished", "favImage": p + "Heart/Icon",
               "progressImage": p + "Progress/Fill", "progressBack": p + "Progress", "favBtn": p + "Heart",
-              "button": p + "Card", "tagImage": p + "New"}]
+              "button": p + "Card"}]
+    if badge:
+        comps[0]["tagImage"] = p + "New"
     card_ = node("Card", full(), [shape(WHITE, ROUNDED, radius + inset, shadow=True, blur=30, offset=(0, -8),
                                         shadowColor="#1E22331C"), button(0.97)])
     loading = node("Loading", full(inset), [shape("#EEF0F6FF", ROUNDED, radius, raycast=False)], [
@@ -691,25 +694,29 @@ def picture_cell(name, x, side, small):
                      [shape(WHITE, CIRCLE, shadow=True, blur=16, offset=(0, -3), shadowColor="#1E223326"), button(0.88)],
                      [node("Icon", rect(size=(heart * 0.56, heart * 0.56)), [{"type": "RawImage", "raycastTarget": False}])],
                      active=False)
-    content = node("Content", full(), None, [card_, loading, preview, new, finished, progress, heart_btn])
-    return node(name, rect((0, 0.5), pivot=(0.5, 0.5), pos=(x, 0), size=(side, side)), comps, [content])
+    content = node("Content", full(), None, [card_, loading, preview] + ([new] if badge else []) +
+                   [finished, progress, heart_btn])
+    # Placed by its share of the row's width, so a wider (tablet) canvas spreads the cells evenly.
+    return node(name, rect((x / 1080, 0.5), pivot=(0.5, 0.5), pos=(0, 0), size=(side, side)), comps, [content])
 
 
-def level_row(three):
+def level_row(three, kind=""):
+    # kind "": the catalogue grids; "Works": the works panel's grid, the same rows and cells.
+    view = kind + ("LevelCellThreeView" if three else "LevelCellView")
     if three:
         side, xs, names = 296, (190, 540, 890), ("Left", "Mid", "Right")
-        ctrl = {"type": "LevelCellThreeView", "cellIdentifier": "Row3", "leftCell": "Left", "midCell": "Mid",
+        ctrl = {"type": view, "cellIdentifier": kind + "Row3", "leftCell": "Left", "midCell": "Mid",
                 "rightCell": "Right"}
     else:
         side, xs, names = 452, (286, 794), ("Left", "Right")
-        ctrl = {"type": "LevelCellView", "cellIdentifier": "Row2", "leftCell": "Left", "rightCell": "Right"}
+        ctrl = {"type": view, "cellIdentifier": kind + "Row2", "leftCell": "Left", "rightCell": "Right"}
+
     cells = []
     for n, x in zip(names, xs):
-        c = picture_cell(n, x, side, three)
+        c = picture_cell(n, x, side, three, kind + "LevelSingleCell")
         # References inside a row start at the row.
         cells.append(c)
-    return node("LevelCellThreeView" if three else "LevelCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 480)),
-                [ctrl], cells)
+    return node(view, rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 480)), [ctrl], cells)
 
 
 def loading_cell():
@@ -803,6 +810,47 @@ def cate_level_list_panel():
     ])
 
 
+def works_tab(name, x, key):
+    path = "WorksTabs/" + name
+    return node(name, rect((x, 0), (x + 1 / 3, 1), (0.5, 0.5), (0, 0), (-12, -16)),
+                [shape("#FFFFFF00", ROUNDED, -1), button(0.96),
+                 {"type": "UISelectableWithTextColor", "selectImage": path + "/On", "text": path + "/Label",
+                  "selectColor": WHITE, "unselectColor": INK2}], [
+        node("On", full(), [shape(ACCENT, ROUNDED, -1, raycast=False)]),
+        node("Label", full(), text(size=32, color=INK2, bold=True, key=key, wrap=False)),
+    ])
+
+
+def works_panel():
+    tabs_top, tabs_h = HEADER, 112
+    grid = vertical_list("List", tabs_top + tabs_h + 16, TAB_BAR, scroll="ScrollRect")
+    grid["components"].append({"type": "WorksLevelCellControl", "vScroller": "List",
+                               "cellViewPrefab": "WorksLevelCellView", "cellViewThreePrefab": "WorksLevelCellThreeView"})
+    return node("WorksPanel", full(), [{"type": "WorksPanelCtrl", "noDataObj": "Empty", "noDataText": "Empty/Desc",
+                                        "optionBtn": "Header/OptionBtn", "worksLevelCellControl": "List",
+                                        "inProgressBtn": "WorksTabs/InProgress", "finishedBtn": "WorksTabs/Finished",
+                                        "collectionBtn": "WorksTabs/Collection"}], [
+        node("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER)), None, [
+            node("Title", rect((0, 0), (1, 0), (0, 0), (56, 24), (-232, 80)),
+                 text(size=56, bold=True, align=MIDDLE_LEFT, key="WORKS", wrap=False)),
+            round_button("OptionBtn", rect((1, 0), pivot=(1, 0), pos=(-40, 16), size=(96, 96)), "options"),
+        ]),
+        node("WorksTabs", rect((0, 1), (1, 1), (0.5, 1), (0, -tabs_top), (-80, tabs_h)),
+             [shape("#ECEDF3FF", ROUNDED, -1, raycast=False)], [
+            works_tab("InProgress", 0, "IN_PROGRESS"),
+            works_tab("Finished", 1 / 3, "FINISHED"),
+            works_tab("Collection", 2 / 3, "FAVORITES"),
+        ]),
+        grid,
+        node("Empty", rect(pos=(0, 40), size=(880, 520)), [shape(WHITE, ROUNDED, 48, shadow=True, blur=40,
+                                                                   offset=(0, -8), shadowColor="#1E22331A")], [
+            node("Badge", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -72), size=(160, 160)),
+                 [shape(ACCENT_SOFT, CIRCLE, raycast=False)], [node("Icon", rect(size=(84, 84)), [icon("palette", ACCENT)])]),
+            node("Desc", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 72), size=(760, 180)), text(size=34, color=INK2)),
+        ], active=False),
+    ])
+
+
 def placeholder_panel(name, key, close, ic, body_key):
     return node(name, full(), [{"type": "GalleryPlaceholderPanel", "closeMessage": close}], [
         panel_header(key),
@@ -847,4 +895,6 @@ if __name__ == "__main__":
     write("LoadingCellView", loading_cell())
     write("CateLevelListPanel", cate_level_list_panel())
     write("HomePanel", placeholder_panel("HomePanel", "HOME", "CloseHomePanel", "home", "RECENT"))
-    write("WorksPanel", placeholder_panel("WorksPanel", "WORKS", "CloseWorksPanel", "palette", "WORKS_EMPTY"))
+    write("WorksPanel", works_panel())
+    write("WorksLevelCellView", level_row(False, "Works"))
+    write("WorksLevelCellThreeView", level_row(True, "Works"))

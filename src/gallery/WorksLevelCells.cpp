@@ -1,0 +1,264 @@
+#include "gallery/WorksLevelCells.h"
+
+#include "content/PlayerModule.h"
+#include "engine/Template.h"
+#include "frame/MessageModule.h"
+#include "ui/popup/PrefabModule.h"
+
+namespace Quorvel::Gallery {
+
+using Module::LevelState;
+using Module::PlayerModule;
+
+// ---------------------------------------------------------------- data
+
+const std::vector<std::string>& WorksLevelCellData::levelList() const {
+    static const std::vector<std::string> none;
+    auto* player = PlayerModule::Instance();
+    if (!player) return none;
+    switch (worksType) {
+        case WorksType::InProgress: return player->inProgressList;
+        case WorksType::Finished: return player->finishedList;
+        case WorksType::Collection: return player->favLevelArchive ? *player->favLevelArchive : none;
+    }
+    return none;
+}
+
+// ---------------------------------------------------------------- cell
+
+void WorksLevelSingleCell::Start() {
+    if (button) button->onClick.AddListener([this] { OnLevelCellBtn(); });
+    if (favBtn) favBtn->onClick.AddListener([this] { OnFavBtn(); });
+}
+
+void WorksLevelSingleCell::OnDestroy() { Recycle(); }
+
+void WorksLevelSingleCell::Show(const std::string& lvl, WorksType type) {
+    level = lvl;
+    worksType = type;
+    auto* player = PlayerModule::Instance();
+    levelState = player ? player->GetLevelState(level) : LevelState::Normal;
+    BeginShow(level);
+}
+
+void WorksLevelSingleCell::OnThumbnail(const Engine::TexturePtr& tex) {
+    if (!tex || !previewImage) return;
+    ShowThumbnail(tex);
+    auto* player = PlayerModule::Instance();
+    if (finishImage) finishImage->SetActive(levelState == LevelState::Finished);
+    const bool inProgress = levelState == LevelState::InProgress;
+    if (progressBack) progressBack->SetActive(inProgress);
+    SetProgress(inProgress && player ? player->GetLevelProgress(level) / 100.f : 0.f);
+    if (progressImage && !inProgress) progressImage->SetActive(false);
+    UpdateHeart();
+}
+
+void WorksLevelSingleCell::UpdateHeart() {
+    auto* player = PlayerModule::Instance();
+    SetHeart(worksType == WorksType::Collection, player && player->IsLevelFav(level));
+}
+
+void WorksLevelSingleCell::OnLevelCellBtn() {
+    if (level.empty()) return;
+    auto* game = Module::GameModule::Instance();
+    auto* prefab = Module::PrefabModule::Instance();
+    switch (levelState) {
+        case LevelState::InProgress:
+            if (prefab && game) prefab->PopNotifyWithTexture(game->uiCanvasTrans, level, UI::NotifyType::Progress);
+            break;
+        case LevelState::Finished:
+            if (prefab && game) prefab->PopNotifyWithTexture(game->uiCanvasTrans, level, UI::NotifyType::Finish);
+            break;
+        default:
+            // A favourite never started opens for painting.
+            if (worksType == WorksType::Collection)
+                if (auto* bus = Module::MessageModule::Instance())
+                    bus->PostMessage("EnterLevel", this, Module::TwoEventArgs(level, std::int32_t{1}));
+            break;
+    }
+}
+
+void WorksLevelSingleCell::OnFavBtn() {
+    if (level.empty()) return;
+    auto* player = PlayerModule::Instance();
+    if (!player) return;
+    player->AddOrRemoveFavList(level);
+    UpdateHeart();
+    if (worksType == WorksType::Collection)
+        if (auto* bus = Module::MessageModule::Instance()) bus->PostMessage("RefreshCollection");
+}
+
+void WorksLevelSingleCell::Hide() {
+    Recycle();
+    if (content) content->SetActive(false);
+}
+
+void WorksLevelSingleCell::Recycle() {
+    ReleaseHolder();
+    level.clear();
+}
+
+// ---------------------------------------------------------------- rows
+
+void WorksLevelRowView::SetLevels(std::vector<std::string> levels, WorksType type) {
+    levels_ = std::move(levels);
+    worksType = type;
+    RefreshCellView();
+}
+
+void WorksLevelRowView::RefreshCellView() {
+    auto cells = Cells();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (!cells[i]) continue;
+        if (i < levels_.size() && !levels_[i].empty()) cells[i]->Show(levels_[i], worksType);
+        else cells[i]->Hide();
+    }
+}
+
+void WorksLevelRowView::CellWillRecycle() {
+    auto cells = Cells();
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i] && i < levels_.size() && !levels_[i].empty()) cells[i]->Hide();
+}
+
+void WorksLevelCellView::SetData(const std::string& left, const std::string& right, WorksType type) {
+    leftLevel = left;
+    rightLevel = right;
+    SetLevels({left, right}, type);
+}
+
+namespace {
+const std::string& IdAt(const std::vector<std::string>& ids, std::size_t i) {
+    static const std::string none;
+    return i < ids.size() ? ids[i] : none;
+}
+}  // namespace
+
+void WorksLevelCellView::SetIds(const std::vector<std::string>& ids, WorksType type) {
+    SetData(IdAt(ids, 0), IdAt(ids, 1), type);
+}
+
+void WorksLevelCellThreeView::SetIds(const std::vector<std::string>& ids, WorksType type) {
+    SetData(IdAt(ids, 0), IdAt(ids, 1), IdAt(ids, 2), type);
+}
+
+void WorksLevelCellView::Fields(Engine::FieldMap& f) {
+    Engine::RecycledCellView::Fields(f);
+    f.Ref("leftCell", leftCell);
+    f.Ref("rightCell", rightCell);
+}
+
+void WorksLevelCellThreeView::SetData(const std::string& left, const std::string& mid, const std::string& right,
+                                      WorksType type) {
+    leftLevel = left;
+    midLevel = mid;
+    rightLevel = right;
+    SetLevels({left, mid, right}, type);
+}
+
+void WorksLevelCellThreeView::Fields(Engine::FieldMap& f) {
+    Engine::RecycledCellView::Fields(f);
+    f.Ref("leftCell", leftCell);
+    f.Ref("midCell", midCell);
+    f.Ref("rightCell", rightCell);
+}
+
+// ---------------------------------------------------------------- grid
+
+void WorksLevelCellControl::Fields(Engine::FieldMap& f) {
+    f.Ref("vScroller", vScroller);
+    f.String("cellViewPrefab", cellViewPrefab);
+    f.String("cellViewThreePrefab", cellViewThreePrefab);
+}
+
+void WorksLevelCellControl::Awake() {
+    if (!vScroller) vScroller = GetComponent<Engine::RecycledScroller>();
+}
+
+float& WorksLevelCellControl::Offset(WorksType type) {
+    static float spare = 0;
+    auto* game = Module::GameModule::Instance();
+    const auto i = static_cast<std::size_t>(type);
+    if (!game) return spare = 0;
+    if (game->curWorkOffset.size() <= i) game->curWorkOffset.resize(i + 1, 0.f);
+    return game->curWorkOffset[i];
+}
+
+std::string WorksLevelCellControl::RowName(WorksType type, int row) {
+    static const char* tabs[] = {"InProgress", "Finished", "Collection"};
+    return std::string(tabs[static_cast<int>(type) % 3]) + "-" + std::to_string(row);
+}
+
+void WorksLevelCellControl::Bind() {
+    if (!vScroller || bound_) return;
+    vScroller->Delegate = this;
+    vScroller->cellViewWillRecycle = [](Engine::RecycledCellView* v) { LevelRows::Recycle(v); };
+    vScroller->scrollerScrolled = [this](Engine::RecycledScroller&, Engine::Vec2, float) { OnScrolled(); };
+    bound_ = true;
+}
+
+void WorksLevelCellControl::Start() {
+    Bind();
+    RefreshView();
+}
+
+void WorksLevelCellControl::OnDestroy() {
+    if (vScroller && vScroller->Delegate == this) {
+        vScroller->Delegate = nullptr;
+        vScroller->cellViewWillRecycle = nullptr;
+        vScroller->scrollerScrolled = nullptr;
+    }
+}
+
+void WorksLevelCellControl::OnScrolled() {
+    if (!vScroller) return;
+    const float pos = vScroller->ScrollPosition(), size = vScroller->ScrollSize();
+    Offset(worksType) = pos <= 0 || size <= 0 ? 0.f : pos / size;
+}
+
+void WorksLevelCellControl::RefreshView() {
+    data.Init(worksType);
+    if (!vScroller) return;
+    Bind();
+    vScroller->DestroyRecycled();
+    // Reloading reports scroll positions on the way: keep the tab's own.
+    const float at = Offset(worksType);
+    vScroller->ReloadData(at);
+    Offset(worksType) = at;
+}
+
+void WorksLevelCellControl::SwitchType(WorksType type) {
+    if (type == worksType) return;
+    worksType = type;
+    RefreshView();
+}
+
+void WorksLevelCellControl::ResetScroll() {
+    if (!vScroller || data.Count() == 0) return;
+    vScroller->JumpToDataIndex(0, 0, 0, true, Engine::Ease::Linear, ResetScrollSeconds);
+}
+
+int WorksLevelCellControl::GetNumberOfCells(Engine::RecycledScroller&) {
+    return RowLayout::RowCount(data.Count(), RowLayout::IsThree(), false);
+}
+
+float WorksLevelCellControl::GetCellViewSize(Engine::RecycledScroller&, int) {
+    return RowLayout::RowHeight(RowLayout::IsThree());
+}
+
+Engine::RecycledCellView* WorksLevelCellControl::GetCellView(Engine::RecycledScroller& s, int row, int) {
+    auto* view = LevelRows::MakeRow<WorksLevelRowView>(s, cellViewPrefab.c_str(), cellViewThreePrefab.c_str(),
+                                                       RowName(worksType, row));
+    if (!view) return nullptr;
+    const int k = RowLayout::CellsPerRow(RowLayout::IsThree());
+    const auto& list = data.levelList();
+    std::vector<std::string> ids(static_cast<std::size_t>(k));
+    for (int i = 0; i < k; ++i) {
+        const std::size_t idx = static_cast<std::size_t>(row * k + i);
+        if (idx < list.size()) ids[static_cast<std::size_t>(i)] = list[idx];
+    }
+    view->SetIds(ids, worksType);
+    return view;
+}
+
+}  // namespace Quorvel::Gallery
