@@ -7,6 +7,7 @@
 #include "gallery/CateLevelListPanelCtrl.h"
 #include "gallery/GalleryFlowCtrl.h"
 #include "gallery/GalleryPanels.h"
+#include "gallery/HomePanelCtrl.h"
 #include "gallery/LevelCells.h"
 #include "gallery/LevelListControl.h"
 #include "gallery/LibraryPanelCtrl.h"
@@ -54,6 +55,7 @@ void RegisterGalleryComponents() {
     reg("CateLevelListPanelCtrl", [] { return std::make_unique<CateLevelListPanelCtrl>(); },
         typeid(CateLevelListPanelCtrl));
     reg("CateLevelListControl", [] { return std::make_unique<CateLevelListControl>(); }, typeid(CateLevelListControl));
+    RegisterHomeComponents();
     reg("GalleryPlaceholderPanel", [] { return std::make_unique<GalleryPlaceholderPanel>(); },
         typeid(GalleryPlaceholderPanel));
     RegisterWorksComponents();

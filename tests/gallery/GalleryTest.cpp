@@ -19,6 +19,7 @@
 #include "gallery/GalleryFlowCtrl.h"
 #include "gallery/GalleryPanels.h"
 #include "gallery/GalleryScene.h"
+#include "gallery/HomePanelCtrl.h"
 #include "gallery/LevelCells.h"
 #include "gallery/LevelListControl.h"
 #include "gallery/LibraryPanelCtrl.h"
@@ -201,12 +202,12 @@ TEST_F(GalleryTest, ReturnAfterAFailedLoadShowsTheNoticeAndCountsNoQuit) {
 TEST_F(GalleryTest, TabsSwitchPanelsAndTheShownTabScrollsToTop) {
     Catalogue({4, 4});
     OpenGallery(3);  // neither step list: home
-    EXPECT_NE(Engine::Scene::FindObjectOfType<Gallery::GalleryPlaceholderPanel>(), nullptr);
+    EXPECT_NE(Engine::Scene::FindObjectOfType<Gallery::HomePanelCtrl>(), nullptr);
     app->Tap(std::string("GalleryScene/GalleryCanvas/TabBar/LibraryTab"));
     app->StepFrames(2);
     auto* library = Engine::Scene::FindObjectOfType<Gallery::LibraryPanelCtrl>();
     ASSERT_NE(library, nullptr);
-    EXPECT_EQ(Engine::Scene::FindObjectOfType<Gallery::GalleryPlaceholderPanel>(), nullptr);
+    EXPECT_EQ(Engine::Scene::FindObjectOfType<Gallery::HomePanelCtrl>(), nullptr);
     EXPECT_EQ(game()->curGalleryType, Module::GalleryType::Library);
     posted.clear();
     app->Tap(std::string("GalleryScene/GalleryCanvas/TabBar/LibraryTab"));
@@ -430,10 +431,8 @@ TEST_F(GalleryTest, CategoryListLeftOpenComesBackClosedWithBackIsForgotten) {
     app->StepFrames(1);
     EXPECT_EQ(game()->curCate, "CAT0");
     EXPECT_NEAR(game()->curCateLevelOffsetY, 0.4f, 0.02f);
-    // Closed with its back button, it is forgotten.
+    // The home panel brings it back at that place; closed with its back button, it is forgotten.
     OpenGallery(3);
-    prefab->PopCategoryLevelPanel(game()->canvasTrans, "CAT0", "CAT0", true);
-    app->StepFrames(2);
     panel = Engine::Scene::FindObjectOfType<Gallery::CateLevelListPanelCtrl>();
     ASSERT_NE(panel, nullptr);
     EXPECT_NEAR(panel->cateLevelControl->vScroller->NormalizedScrollPosition(), 0.4f, 0.02f);

@@ -154,7 +154,8 @@ TEST_F(ShippedTables, EveryTableHasExactlyTheEnglishKeysAndPlaceholders) {
 
 TEST_F(ShippedTables, TranslationsAreNotLeftInEnglish) {
     // Texts that may stay the same in another language (names, "OK", loan words).
-    const std::set<std::string> same{"OK", "FEEDBACK", "VIBRATION", "HOME", "NEW", "LAUNCH_VERSION", "VIDEO"};
+    const std::set<std::string> same{"OK", "FEEDBACK", "VIBRATION", "HOME", "NEW", "LAUNCH_VERSION", "VIDEO",
+                                     "DATE_DIGITS", "MONTH_4", "MONTH_8", "MONTH_9", "MONTH_11"};
     const auto& en = tables_.at(LocaleType::English);
     for (const auto& [name, table] : tables_) {
         if (name == LocaleType::English) continue;

@@ -863,6 +863,108 @@ def placeholder_panel(name, key, close, ic, body_key):
     ])
 
 
+# ---------------------------------------------------------------- home
+
+OUT_CUBIC = 5
+HOME_TEXT = "#6B7183FF"
+
+
+def home_panel():
+    lst = vertical_list("List", HEADER, TAB_BAR, pad_top=0, pad_bottom=32, scroll="ScrollRectCustom")
+    lst["components"].append({"type": "HomeListControl", "vScroller": "List"})
+    return node("HomePanel", full(), [{"type": "HomePanelCtrl", "homeListControl": "List",
+                                       "titleText": "Header/Title"}], [panel_header("HOME"), lst])
+
+
+def text_cell_view():
+    # Date and section titles: the text sits high in its row, close to what it introduces below.
+    return node("TextCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 100)),
+                [{"type": "TextCellView", "cellIdentifier": "Text", "cellText": "Label"}], [
+        node("Label", rect((0, 1), (1, 1), (0.5, 1), (0, -2), (-112, 64)),
+             text(size=30, color=INK, align=MIDDLE_LEFT, wrap=False)),
+    ])
+
+
+def indicator_dot():
+    return node("IndicatorDot", rect(size=(14, 14)), [shape(WHITE, ROUNDED, -1, raycast=False)])
+
+
+def top_bar_cell_view():
+    # One banner: a rounded card of the banner picture (1080 x 400, the card keeps its shape)
+    # with a tag naming what a tap does.
+    return node("TopBarCellView", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (1080, 0)),
+                [{"type": "TopBarCellView", "cellIdentifier": "Banner", "button": "Card",
+                  "previewImage": "Card/Preview", "captionText": "Card/Tag/Label", "captionTag": "Card/Tag"}], [
+        node("Card", rect((0, 0), (1, 1), (0.5, 0.5), (0, 0), (-80, -30)),
+             [shape(WHITE, ROUNDED, 40, shadow=True, blur=28, offset=(0, -8), shadowColor="#1E223324"), button(0.98)], [
+            node("Preview", full(), [{"type": "RawImage", "cornerRadius": 40, "raycastTarget": False}]),
+            node("Tag", rect((0, 1), pivot=(0, 1), pos=(28, -26), size=(220, 56)),
+                 [shape("#FFFFFFF2", ROUNDED, -1, raycast=False, shadow=True, blur=14, offset=(0, -3),
+                        shadowColor="#1E22331F")],
+                 [node("Label", full(), text(size=26, color=ACCENT, bold=True, wrap=False))], active=False),
+        ]),
+    ])
+
+
+def top_bar_list_cell_view():
+    return node("TopBarListCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 400)),
+                [{"type": "TopBarListCellView", "cellIdentifier": "TopBar", "page": "Banners",
+                  "indicatorCtrl": "Dots", "hScroller": "Banners", "cellViewTemplate": "TopBarCellView",
+                  "hScrollerTweenTime": 0.3, "hScrollerTweenType": OUT_CUBIC}], [
+        node("Banners", full(), [
+            {"type": "HomeCarouselPage", "horizontal": True, "vertical": False, "movementType": ELASTIC,
+             "inertia": False, "Threshold": 120},
+            {"type": "RecycledScroller", "orientation": HORIZONTAL, "spacing": 0, "paddingStart": 0,
+             "paddingEnd": 0, "lookAhead": 0},
+        ]),
+        # The dots ride on the card's lower edge, on a dark glass pill so white reads on any banner.
+        node("Dots", rect((0.5, 0), pivot=(0.5, 0.5), pos=(0, 48), size=(0, 34)),
+             [shape("#1E223340", ROUNDED, -1, raycast=False),
+              {"type": "IndicatorPanelCtrl", "indicatorPrefab": "IndicatorDot"}]),
+    ])
+
+
+def prom_cell(i):
+    name = "Prom%d" % i
+    return node(name, rect((0, 1), pivot=(0.5, 1), pos=(135 + 270 * i, -92), size=(250, 292)),
+                [shape("#FFFFFF00", ROUNDED, 0), button(0.94),
+                 {"type": "PromCellCtrl", "thumbnail": name + "/Thumb", "nameText": name + "/Name",
+                  "button": name}], [
+        node("Ring", rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(216, 216)), [ring(ACCENT, 6)]),
+        node("Shade", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -12), size=(192, 192)),
+             [shape(WHITE, CIRCLE, raycast=False, shadow=True, blur=18, offset=(0, -4), shadowColor="#1E22331F")]),
+        node("Thumb", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -12), size=(192, 192)),
+             [{"type": "RawImage", "cornerRadius": 96, "raycastTarget": False}]),
+        node("Name", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -232), size=(250, 52)),
+             text(size=28, color=INK, bold=True, wrap=False)),
+    ], active=False)
+
+
+def prom_list_cell_view():
+    cells = [prom_cell(i) for i in range(4)]
+    return node("PromListCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 400)),
+                [{"type": "PromListCellView", "cellIdentifier": "Prom", "titleText": "Title",
+                  "promCellList": ["Prom%d" % i for i in range(4)]}], [
+        node("Title", rect((0, 1), (1, 1), (0.5, 1), (0, -10), (-112, 72)),
+             text(size=50, color=INK, align=MIDDLE_LEFT, key="HOME_THEMES", wrap=False)),
+    ] + cells)
+
+
+def more_cell_view():
+    return node("MoreCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 350)),
+                [{"type": "RecycledCellView", "cellIdentifier": "More"}], [
+        node("Card", rect((0, 0.5), (1, 0.5), (0.5, 0.5), (0, 0), (-80, 300)), [shape(ACCENT_SOFT, ROUNDED, 40)], [
+            node("Title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -36), size=(900, 60)),
+                 text(size=42, bold=True, key="MORE_TITLE", wrap=False)),
+            node("Desc", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -100), size=(900, 48)),
+                 text(size=30, color=INK2, key="MORE_DESC", wrap=False)),
+            dict(pill_button("MoreBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 36), size=(520, 104)), "MORE_BTN"),
+                 components=[shape(ACCENT, ROUNDED, -1, shadow=True, blur=24, offset=(0, -6), shadowColor="#6C5CE740"),
+                             button(), {"type": "MorePanelCtrl", "button": "Card/MoreBtn"}]),
+        ]),
+    ])
+
+
 def write(name, tree):
     path = os.path.join(OUT, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
@@ -894,7 +996,13 @@ if __name__ == "__main__":
     write("LevelCellThreeView", level_row(True))
     write("LoadingCellView", loading_cell())
     write("CateLevelListPanel", cate_level_list_panel())
-    write("HomePanel", placeholder_panel("HomePanel", "HOME", "CloseHomePanel", "home", "RECENT"))
+    write("HomePanel", home_panel())
+    write("TextCellView", text_cell_view())
+    write("IndicatorDot", indicator_dot())
+    write("TopBarCellView", top_bar_cell_view())
+    write("TopBarListCellView", top_bar_list_cell_view())
+    write("PromListCellView", prom_list_cell_view())
+    write("MoreCellView", more_cell_view())
     write("WorksPanel", works_panel())
     write("WorksLevelCellView", level_row(False, "Works"))
     write("WorksLevelCellThreeView", level_row(True, "Works"))
