@@ -32,7 +32,7 @@ fi
 bin="$tmp/root/usr/bin/quorvel"
 "$bin" --help | grep -q "Usage: quorvel" || { echo "[install] --help failed" >&2; exit 1; }
 printf 'wait 2\nscreenshot %s\nquit\n' "$tmp/shot.png" >"$tmp/steps.txt"
-SDL_AUDIODRIVER=dummy "$bin" --headless --size 540x960 --data-dir "$tmp/data" --script "$tmp/steps.txt" \
+SDL_AUDIODRIVER=dummy "$bin" --headless --size 540x960 --level v01868 --data-dir "$tmp/data" --script "$tmp/steps.txt" \
   >"$tmp/run.log" 2>&1 || { cat "$tmp/run.log"; exit 1; }
 grep -q "\[PaintCtrl\] v01868 ready" "$tmp/run.log" || { cat "$tmp/run.log"; echo "[install] the picture did not open" >&2; exit 1; }
 [[ -s "$tmp/shot.png" ]] || { echo "[install] no screenshot" >&2; exit 1; }
