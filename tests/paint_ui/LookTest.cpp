@@ -79,6 +79,7 @@ TEST_F(PaintScreenTest, WindowsEnterWithTheirAnimations) {
             {"notice", [&] { return f->PopNotifyWithTexture(pop, "v01868", UI::NotifyType::Finish)->node(); }},
             {"gdpr", [&] { return f->PopGDPRWarning(pop); }},
             {"options", [&] { return f->PopOptionWindow(pop)->node(); }},
+            {"about", [&] { return f->PopAboutWindow(pop)->node(); }},
             {"rate", [&] {
                  auto* w = f->PopRateDialog(pop);
                  dynamic_cast<UI::UIRateDialog*>(w)->OnStar(4);

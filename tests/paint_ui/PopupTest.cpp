@@ -6,6 +6,7 @@
 #include "engine/services/Image.h"
 #include "ui/popup/PanelInterfaces.h"
 #include "ui/popup/PrefabModule.h"
+#include "ui/popup/UIAbout.h"
 #include "ui/popup/UIOptions.h"
 
 using namespace QuorvelTest;
@@ -326,6 +327,29 @@ TEST_F(WindowTest, OptionsShowTheSwitchesAndTheThemeAndToggleThem) {
     ASSERT_TRUE(app->Tap(w->highlightSelector->childs[3]->node()->Path()));
     EXPECT_EQ(gm->highlight, 3);
     ASSERT_EQ(PostedNamed("HighlightTheme").size(), 1u);
+}
+
+TEST_F(WindowTest, TheAboutRowOfTheOptionsOpensTheArtCreditsAndCloseHidesThem) {
+    auto* w = dynamic_cast<UI::UIOptionWindow*>(F()->PopOptionWindow(canvas));
+    ASSERT_NE(w, nullptr);
+    app->StepSeconds(0.3f, 0.05f);
+    Engine::Node* row = w->node()->Find("Card/AboutBtn");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(app->Tap(row->Path()));
+    auto* about = canvas->GetComponentInChildren<UI::UIAboutWindow>();
+    ASSERT_NE(about, nullptr);
+    app->StepSeconds(0.3f, 0.05f);
+    auto* body = about->node()->Find("Card/Text")->GetComponent<Engine::Text>();
+    ASSERT_NE(body, nullptr);
+    // Every art source and its licence, in the player's language.
+    for (const char* part : {"Twemoji", "CC BY 4.0", "Fluent Emoji", "MIT", "Noto Emoji", "Apache License 2.0", "OpenMoji",
+                             "CC BY-SA 4.0", "openclipart.org"})
+        EXPECT_NE(body->text().find(part), std::string::npos) << part;
+    EXPECT_EQ(about->node()->Find("Card/Title")->GetComponent<Engine::Text>()->text(), "About and licences");
+    ASSERT_TRUE(app->Tap(about->closeBtn->node()->Path()));
+    app->StepSeconds(0.4f, 0.05f);
+    EXPECT_EQ(canvas->GetComponentInChildren<UI::UIAboutWindow>(), nullptr) << "closed and destroyed";
+    EXPECT_NE(canvas->GetComponentInChildren<UI::UIOptionWindow>(), nullptr) << "the options stay open beneath";
 }
 
 TEST_F(WindowTest, ClearingTheCacheAsksFirstAndClosingStopsIt) {

@@ -215,6 +215,7 @@ TEST_F(ShippedTables, EveryCharacterHasAGlyphInTheGameFonts) {
     for (const auto& [name, table] : all) {
         for (const auto& [key, text] : table) {
             for (char32_t c : Utf32(text)) {
+                if (c == U'\n') continue;  // a line break: the text layout starts a new line, no glyph
                 bool drawn = false;
                 for (TTF_Font* f : fonts) drawn = drawn || TTF_GlyphIsProvided32(f, c);
                 EXPECT_TRUE(drawn) << name << " " << key << ": no glyph for U+" << std::hex << uint32_t(c);

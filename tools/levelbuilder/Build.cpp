@@ -26,7 +26,7 @@ namespace {
 
 // Levels of the catalogue must be worth opening and fit the game's limits.
 constexpr int kMinCatalogueZones = 20;
-constexpr int kMaxCatalogueZones = 1500;
+constexpr int kMaxCatalogueZones = 2000;
 constexpr int kPreviewSide = 320;
 
 std::uint64_t Fnv(const void* data, std::size_t n, std::uint64_t h = 1469598103934665603ull) {
@@ -42,8 +42,8 @@ std::string Hex64(std::uint64_t v) {
 }
 
 // The code that makes a level (see HashSources.cmake) and the art's source package key the cache.
-std::uint64_t PipelineKey(const Json& source) {
-    std::string text = std::string(QUORVEL_PIPELINE_HASH) + source.dump();
+std::uint64_t PipelineKey(const Json& source, const Json& sources) {
+    std::string text = std::string(QUORVEL_PIPELINE_HASH) + source.dump() + sources.dump();
     return Fnv(text.data(), text.size());
 }
 
@@ -54,7 +54,8 @@ struct ArtPicture {
 };
 
 struct ArtList {
-    Json source;
+    Json source;   // the emoji package
+    Json sources;  // the other art sets
     std::vector<ArtPicture> pictures;
 };
 
@@ -69,6 +70,7 @@ ArtList ReadArtList(const fs::path& path) {
         throw BuildError(path.string() + " needs an object \"pictures\" of level id -> recipe");
     ArtList a;
     a.source = j.value("source", Json::object());
+    a.sources = j.value("sources", Json::array());
     for (auto it = j["pictures"].begin(); it != j["pictures"].end(); ++it) {
         RequireValidId(it.key(), path.string() + ": picture id");
         if (!it->is_object()) throw BuildError(path.string() + ": picture " + it.key() + " must be an object");
@@ -101,17 +103,18 @@ struct Paths {
     fs::path Stats(const std::string& id) const { return work / "stats" / (id + ".json"); }
 };
 
-MakeOptions OptionsFor(const Json& recipe, const fs::path& emojiDir) {
+MakeOptions OptionsFor(const Json& recipe, const ComposeContext& art) {
     MakeOptions o;
     o.size = 2048;
     o.segment.lineWidth = 4;
     o.quantize.maxColors = recipe.value("maxColors", 24);
     o.segment.maxZones = recipe.value("maxZones", kMaxCatalogueZones);
-    o.emojiDir = emojiDir;
+    o.emojiDir = art.emojiDir;
+    o.artDir = art.artDir;
     return o;
 }
 
-LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const fs::path& emojiDir, std::uint64_t pipelineKey) {
+LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeContext& art, std::uint64_t pipelineKey) {
     LevelResult r;
     r.id = pic.id;
     auto t0 = std::chrono::steady_clock::now();
@@ -134,10 +137,10 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const fs::path
         }
     }
     try {
-        MakeOptions o = OptionsFor(pic.recipe, emojiDir);
+        MakeOptions o = OptionsFor(pic.recipe, art);
         LoadOptions lo;
         lo.longSide = o.size;
-        Image img = RasteriseSvg(ComposeSvg(pic.recipe, {emojiDir}), lo, "picture " + pic.id);
+        Image img = RasteriseSvg(ComposeSvg(pic.recipe, art), lo, "picture " + pic.id);
         LevelPictures level = MakeLevel(img, pic.id, o, true);
         r.zones = level.mark.ZoneCount();
         r.colours = static_cast<int>(level.mark.sketches.size());
@@ -212,6 +215,15 @@ void BuildCatalogue(const BuildOptions& opt) {
         if (!b.art.empty() && !recipes.count(b.art)) problems.push_back("banner " + b.n + " shows " + b.art + ", which the art list does not make");
     for (const auto& p : manifest.promotions)
         if (!p.art.empty() && !recipes.count(p.art)) problems.push_back("promotion " + p.n + " shows " + p.art + ", which the art list does not make");
+    // Art from the other sets only as the manifest chose it.
+    for (const auto& p : art.pictures)
+        for (const auto& motif : RecipeEmoji(p.recipe)) {
+            const auto colon = motif.find(':');
+            if (colon == std::string::npos) continue;
+            auto set = manifest.curated.find(motif.substr(0, colon));
+            if (set == manifest.curated.end() || !set->second.count(motif.substr(colon + 1)))
+                problems.push_back(p.id + " uses " + motif + ", which the manifest's curated list does not name");
+        }
     if (!problems.empty()) {
         std::string msg = "the catalogue does not fit the art list:";
         for (auto& p : problems) msg += "\n  - " + p;
@@ -219,13 +231,13 @@ void BuildCatalogue(const BuildOptions& opt) {
     }
 
     const int jobs = opt.jobs > 0 ? opt.jobs : std::max(1u, std::thread::hardware_concurrency());
-    const std::uint64_t pipelineKey = PipelineKey(art.source);
+    const std::uint64_t pipelineKey = PipelineKey(art.source, art.sources);
     std::vector<LevelResult> results(art.pictures.size());
     std::mutex printMutex;
     std::atomic<int> done{0};
     if (!opt.quiet) std::printf("[build] %zu pictures on %d thread(s)\n", art.pictures.size(), jobs);
     Parallel(art.pictures.size(), jobs, [&](std::size_t i) {
-        results[i] = BuildLevel(art.pictures[i], paths, opt.emojiDir, pipelineKey);
+        results[i] = BuildLevel(art.pictures[i], paths, {opt.emojiDir, opt.artDir}, pipelineKey);
         int k = ++done;
         if (opt.quiet && results[i].ok) return;
         std::lock_guard<std::mutex> lock(printMutex);
@@ -269,8 +281,17 @@ void BuildCatalogue(const BuildOptions& opt) {
         }
         for (const auto& p : art.pictures)
             if (byId[p.id]->ok && shown.insert(p.id).second) all.push_back(entry(p.id, "unlisted"));
+        // The whole catalogue in colour, and every sixth picture grey and colour side by side.
+        std::vector<SheetEntry> colours, sample;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (i % 6 == 0) sample.push_back(all[i]);
+            colours.push_back(all[i]);
+            colours.back().grey = Image();
+        }
         WriteFileAtomic(opt.out / "contact-sheet.png",
-                        EncodePng(ContactSheet(all, 200, 6, "Quorvel catalogue: " + std::to_string(all.size()) + " pictures", text)));
+                        EncodePng(ContactSheet(colours, 160, 12, "Quorvel catalogue: " + std::to_string(all.size()) + " pictures", text)));
+        WriteFileAtomic(opt.out / "contact-sheet-sample.png",
+                        EncodePng(ContactSheet(sample, 200, 6, "Grey and colour: every sixth picture (" + std::to_string(sample.size()) + ")", text)));
     }
     // The sheets show what did work; the build still fails.
     if (failed > 0) throw BuildError(std::to_string(failed) + " picture(s) failed; see above");

@@ -10,6 +10,7 @@ namespace Quorvel::LevelBuilder {
 struct BuildOptions {
     std::filesystem::path assets;    // the repository's assets/ folder
     std::filesystem::path emojiDir;  // the unpacked emoji package
+    std::filesystem::path artDir;    // the other art sets (ComposeContext)
     std::filesystem::path out;       // receives assets/ (shipped files) and site/ (endpoint tree)
     std::filesystem::path work;      // level folders, previews, contact sheets; reused across runs
     int jobs = 0;                    // 0: one per core

@@ -96,6 +96,19 @@ Manifest ParseManifest(const Json& j, const std::string& what) {
     };
     strings("categories", m.categories);
     strings("ship", m.ship);
+    if (auto it = j.find("curated"); it != j.end()) {
+        if (!it->is_object()) pr.Add("\"curated\" must be an object of art set -> pieces");
+        else
+            for (auto set = it->begin(); set != it->end(); ++set) {
+                if (!set->is_array()) {
+                    pr.Add("curated " + set.key() + " must be a list of pieces");
+                    continue;
+                }
+                for (const auto& v : *set)
+                    if (v.is_string()) m.curated[set.key()].insert(v.get<std::string>());
+                    else pr.Add("curated " + set.key() + " must be a list of pieces");
+            }
+    }
     if (m.categories.empty()) pr.Add("\"categories\" lists no category");
 
     if (!j.contains("lists") || !j["lists"].is_object()) {
@@ -177,7 +190,7 @@ Manifest ParseManifest(const Json& j, const std::string& what) {
     for (const auto& s : m.ship)
         if (!ListedLevels(m).count(s)) pr.Add("shipped level " + s + " is in no list");
     for (auto it = j.begin(); it != j.end(); ++it) {
-        static const std::set<std::string> known = {"categories", "lists", "banners", "promotions", "game", "ship", "comment"};
+        static const std::set<std::string> known = {"categories", "lists", "banners", "promotions", "game", "ship", "curated", "comment"};
         if (!known.count(it.key())) pr.Add("unknown key \"" + it.key() + "\"");
     }
     pr.ThrowIfAny();

@@ -38,6 +38,9 @@ struct Manifest {
     std::vector<Promotion> promotions;
     Json::Json game = Json::Json::object();
     std::vector<std::string> ship;  // levels whose packages ship with the game
+    // Art set -> the pieces chosen from it ("clipart" -> "animals/bison.svg"); pictures may use
+    // only these (Twemoji code points need no entry).
+    std::map<std::string, std::set<std::string>> curated;
 };
 
 // Reads and checks a manifest: every id valid, every category, promotion and list banner with

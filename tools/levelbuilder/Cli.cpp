@@ -97,6 +97,7 @@ const char* kUsage =
     "      --photo / --drawing  treat the input as a photo (speckle filter) or a drawing\n"
     "      --quality Q       JPEG quality of the colour and grey pictures (90)\n"
     "      --emoji-dir DIR   where JSON picture recipes find their emoji\n"
+    "      --art-dir DIR     where they find the other art sets (fluent/, noto/, openmoji/, openclipart/)\n"
     "      --no-pack         write only the level folder, not DIR/ID.pdf\n"
     "      --pkware          traditional PKWARE encryption instead of AES-256\n"
     "  pack LEVEL_DIR -o PACKAGE.pdf [--pkware]   the two password layers around a level folder\n"
@@ -110,7 +111,7 @@ const char* kUsage =
     "  sound RECIPE.json -o OUT.wav          a synthesised sound effect\n"
     "  compose RECIPE.json -o OUT.svg --emoji-dir DIR   the drawing of a picture recipe\n"
     "  preview LEVEL_DIR -o OUT.png [--side N] [--crop X,Y,SIZE]   grey with its numbers, and colour\n"
-    "  build --assets DIR --emoji-dir DIR --out DIR --work DIR [--jobs N] [--quiet]\n"
+    "  build --assets DIR --emoji-dir DIR [--art-dir DIR] --out DIR --work DIR [--jobs N] [--quiet]\n"
     "                                        the whole catalogue: levels, archives, site, contact sheet\n"
     "\n"
     "Exit codes: 0 done, 1 a problem with the input or the result, 2 a wrong command line.\n"
@@ -137,13 +138,14 @@ MakeOptions ReadMakeOptions(const Args& a) {
     if (a.Has("photo")) o.photo = 1;
     if (a.Has("drawing")) o.photo = 0;
     o.emojiDir = a.Get("emoji-dir", "");
+    o.artDir = a.Get("art-dir", "");
     o.jpegQuality = a.GetInt("quality", 90);
     if (o.jpegQuality < 10 || o.jpegQuality > 100) throw UsageError("--quality must be between 10 and 100");
     return o;
 }
 
 const std::vector<std::string> kMakeOptions = {"id", "o", "size", "colors", "line", "min-area", "min-diameter",
-                                               "max-zones", "photo", "drawing", "quality", "emoji-dir", "no-pack", "pkware"};
+                                               "max-zones", "photo", "drawing", "quality", "emoji-dir", "art-dir", "no-pack", "pkware"};
 
 int CmdMake(const Args& a) {
     CheckOptions(a, kMakeOptions);
@@ -347,12 +349,13 @@ int CmdSound(const Args& a) {
 }
 
 int CmdBuild(const Args& a) {
-    CheckOptions(a, {"assets", "emoji-dir", "out", "work", "jobs", "quiet"});
+    CheckOptions(a, {"assets", "emoji-dir", "art-dir", "out", "work", "jobs", "quiet"});
     if (!a.Has("assets") || !a.Has("emoji-dir") || !a.Has("out") || !a.Has("work"))
         throw UsageError("build needs --assets DIR --emoji-dir DIR --out DIR --work DIR");
     BuildOptions o;
     o.assets = a.Get("assets");
     o.emojiDir = a.Get("emoji-dir");
+    o.artDir = a.Get("art-dir", "");
     o.out = a.Get("out");
     o.work = a.Get("work");
     o.jobs = a.GetInt("jobs", 0);
@@ -362,7 +365,7 @@ int CmdBuild(const Args& a) {
 }
 
 int CmdCompose(const Args& a) {
-    CheckOptions(a, {"o", "emoji-dir"});
+    CheckOptions(a, {"o", "emoji-dir", "art-dir"});
     if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("compose needs RECIPE.json and -o OUT.svg");
     Json::Json recipe;
     try {
@@ -370,7 +373,7 @@ int CmdCompose(const Args& a) {
     } catch (const Json::Json::exception& e) {
         throw BuildError(a.Positional()[0] + " is not a JSON recipe: " + e.what());
     }
-    WriteFileAtomic(a.Get("o"), ComposeSvg(recipe, {a.Get("emoji-dir", "")}));
+    WriteFileAtomic(a.Get("o"), ComposeSvg(recipe, {a.Get("emoji-dir", ""), a.Get("art-dir", "")}));
     return 0;
 }
 

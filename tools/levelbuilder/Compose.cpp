@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <regex>
 
 #include "Level.h"
@@ -116,15 +117,74 @@ const Json& Obj(const Json& j, const char* key) {
 
 struct Emoji {
     std::string inner;  // the drawing without its <svg> element
+    std::string namespaces;  // the prefixes the drawing's root declared, for its elements
     double vbX = 0, vbY = 0, vbW = 36, vbH = 36;
 };
 
-Emoji LoadEmoji(const ComposeContext& ctx, const std::string& code, int copy) {
-    if (!IsValidId(code)) throw BuildError("emoji \"" + code + "\" is not a valid name");
-    fs::path file = ctx.emojiDir / (code + ".svg");
+// Icon sets of the Iconify JSON format: one document of SVG bodies, parsed once per build.
+const Json& IconSet(const fs::path& file) {
+    static std::mutex mutex;
+    static std::map<std::string, Json> sets;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = sets.find(file.string());
+    if (it != sets.end()) return it->second;
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) throw BuildError("emoji " + code + " not found in " + ctx.emojiDir.string());
-    std::string text = ReadFileText(file);
+    if (!fs::is_regular_file(file, ec)) throw BuildError("icon set " + file.string() + " not found");
+    Json j;
+    try {
+        j = Json::parse(ReadFileText(file));
+    } catch (const Json::exception& e) {
+        throw BuildError(file.string() + " is not an icon set: " + e.what());
+    }
+    return sets.emplace(file.string(), std::move(j)).first->second;
+}
+
+std::string IconSvg(const fs::path& file, const std::string& name) {
+    const Json& set = IconSet(file);
+    const Json& icons = set.contains("icons") ? set["icons"] : Json::object();
+    std::string key = name;
+    // An alias names its parent icon (no transforms are used by the sets we take).
+    for (int hop = 0; hop < 4 && !icons.contains(key); ++hop) {
+        auto al = set.find("aliases");
+        if (al == set.end() || !al->contains(key)) break;
+        key = (*al)[key].value("parent", "");
+    }
+    auto it = icons.find(key);
+    if (it == icons.end() || !it->contains("body")) throw BuildError("icon " + name + " not found in " + file.string());
+    const double w = it->value("width", set.value("width", 16.0)), h = it->value("height", set.value("height", 16.0));
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + F(w) + " " + F(h) + "\">" +
+           (*it)["body"].get<std::string>() + "</svg>";
+}
+
+// A motif's name: a Twemoji code point ("1f98a"), or "<set>:<name>" for the other art sources
+// unpacked below the art folder: "fluent:fox", "noto:fox", "openmoji:1F98A",
+// "clipart:animals/cat.svg" (a file of the openclipart collection).
+std::string MotifSvgText(const ComposeContext& ctx, const std::string& code) {
+    const auto colon = code.find(':');
+    if (colon == std::string::npos) {
+        if (!IsValidId(code)) throw BuildError("emoji \"" + code + "\" is not a valid name");
+        fs::path file = ctx.emojiDir / (code + ".svg");
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) throw BuildError("emoji " + code + " not found in " + ctx.emojiDir.string());
+        return ReadFileText(file);
+    }
+    const std::string set = code.substr(0, colon), name = code.substr(colon + 1);
+    static const std::regex safe("[A-Za-z0-9_-]+(/[A-Za-z0-9_.-]+)*");
+    if (!std::regex_match(name, safe) || name.find("..") != std::string::npos)
+        throw BuildError("motif \"" + code + "\" is not a valid name");
+    if (ctx.artDir.empty()) throw BuildError("motif " + code + " needs the art folder (--art-dir)");
+    if (set == "fluent" || set == "noto") return IconSvg(ctx.artDir / set / "icons.json", name);
+    fs::path file;
+    if (set == "openmoji") file = ctx.artDir / "openmoji" / "color" / "svg" / (name + ".svg");
+    else if (set == "clipart") file = ctx.artDir / "openclipart" / name;
+    else throw BuildError("motif " + code + " names an unknown art set \"" + set + "\"");
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw BuildError("motif " + code + " not found (" + file.string() + ")");
+    return ReadFileText(file);
+}
+
+Emoji LoadEmoji(const ComposeContext& ctx, const std::string& code, int copy) {
+    std::string text = MotifSvgText(ctx, code);
     std::size_t open = text.find("<svg");
     std::size_t openEnd = open == std::string::npos ? open : text.find('>', open);
     std::size_t close = text.rfind("</svg>");
@@ -134,10 +194,20 @@ Emoji LoadEmoji(const ComposeContext& ctx, const std::string& code, int copy) {
     std::string head = text.substr(open, openEnd - open);
     static const std::regex vb("viewBox=\"([-0-9.]+)[ ,]+([-0-9.]+)[ ,]+([-0-9.]+)[ ,]+([-0-9.]+)\"");
     std::smatch m;
+    static const std::regex width("\\swidth=\"([0-9.]+)[a-z]*\""), height("\\sheight=\"([0-9.]+)[a-z]*\"");
+    std::smatch mw, mh;
     if (std::regex_search(head, m, vb)) {
         e.vbX = std::stod(m[1]), e.vbY = std::stod(m[2]), e.vbW = std::stod(m[3]), e.vbH = std::stod(m[4]);
+    } else if (std::regex_search(head, mw, width) && std::regex_search(head, mh, height)) {
+        // Drawings without a viewBox measure in user units from the origin.
+        e.vbW = std::stod(mw[1]), e.vbH = std::stod(mh[1]);
     }
+    if (e.vbW <= 0 || e.vbH <= 0) throw BuildError("emoji " + code + " has an empty drawing area");
     e.inner = text.substr(openEnd + 1, close - openEnd - 1);
+    // Editors' elements (metadata, named views) need the prefixes the root element declared.
+    static const std::regex ns("xmlns:[A-Za-z0-9_-]+=\"[^\"]*\"");
+    for (auto it = std::sregex_iterator(head.begin(), head.end(), ns); it != std::sregex_iterator(); ++it)
+        e.namespaces += " " + it->str();
     // Several copies of one emoji in a picture must not share element ids.
     if (e.inner.find("id=") != std::string::npos) {
         std::string p = "e" + std::to_string(copy) + "_";
@@ -154,7 +224,7 @@ Emoji LoadEmoji(const ComposeContext& ctx, const std::string& code, int copy) {
 // The emoji centred on (cx, cy) in a box of `size`, turned by `rotate` degrees, mirrored on `flip`.
 std::string PlaceEmoji(const Emoji& e, double cx, double cy, double size, double rotate, bool flip) {
     const double s = size / std::max(e.vbW, e.vbH);
-    std::string g = "<g transform=\"translate(" + F(cx) + " " + F(cy) + ")";
+    std::string g = "<g" + e.namespaces + " transform=\"translate(" + F(cx) + " " + F(cy) + ")";
     if (rotate != 0) g += " rotate(" + F(rotate) + ")";
     g += " scale(" + F(flip ? -s : s) + " " + F(s) + ") translate(" + F(-e.vbX - e.vbW / 2) + " " +
          F(-e.vbY - e.vbH / 2) + ")\">";
@@ -235,16 +305,19 @@ std::string Checker(const Json& b) {
 }
 
 // A band whose top edge is a sum of two sines; it reaches down past the bottom of the canvas.
-std::string WaveBand(double top, double amp, double freq, double phase, const std::string& fill, double amp2 = 0,
-                     double freq2 = 0) {
+std::string WaveBandPath(double top, double amp, double freq, double phase, double amp2, double freq2) {
     std::string d = "M-10 1010";
     for (int i = 0; i <= 100; ++i) {
         double x = -10 + i * 10.2;
         double y = top + amp * std::sin(2 * kPi * freq * x / kCanvas + phase) + amp2 * std::sin(2 * kPi * freq2 * x / kCanvas + phase * 1.7);
         d += " L" + F(x) + " " + F(y);
     }
-    d += " L1010 1010 Z";
-    return "<path d=\"" + d + "\" fill=\"" + fill + "\"/>";
+    return d + " L1010 1010 Z";
+}
+
+std::string WaveBand(double top, double amp, double freq, double phase, const std::string& fill, double amp2 = 0,
+                     double freq2 = 0) {
+    return "<path d=\"" + WaveBandPath(top, amp, freq, phase, amp2, freq2) + "\" fill=\"" + fill + "\"/>";
 }
 
 std::string Waves(const Json& b) {
@@ -310,8 +383,25 @@ std::string Hills(const Json& b) {
         if (!it->is_array()) throw BuildError("recipe field \"hills\" must be a list");
         int i = 0;
         for (const auto& h : *it) {
-            s += WaveBand(Num(h, "y", 0.6) * kCanvas, Num(h, "amp", 40), Num(h, "freq", 1.2), Num(h, "phase", i * 2.1),
-                          Colour(h, "color", "#A5D6A7"), Num(h, "amp2", 12), Num(h, "freq2", 3.1));
+            const double top = Num(h, "y", 0.6) * kCanvas;
+            const std::string path = WaveBandPath(top, Num(h, "amp", 40), Num(h, "freq", 1.2), Num(h, "phase", i * 2.1),
+                                                  Num(h, "amp2", 12), Num(h, "freq2", 3.1));
+            const std::string colour = Colour(h, "color", "#A5D6A7");
+            s += "<path d=\"" + path + "\" fill=\"" + colour + "\"/>";
+            // Fields: the hill cut into slanted patches of two colours, so the middle ground has
+            // zones of its own instead of one wide band.
+            const int patches = std::clamp(static_cast<int>(Num(h, "patches", 0)), 0, 40);
+            if (patches > 1) {
+                const std::string other = Colour(h, "color2", colour);
+                const double slant = Num(h, "slant", 120), w = 1040.0 / patches;
+                const std::string clip = "hill" + std::to_string(i);
+                s += "<clipPath id=\"" + clip + "\"><path d=\"" + path + "\"/></clipPath><g clip-path=\"url(#" + clip + ")\">";
+                for (int k = 0; k < patches; k += 2) {
+                    const double x0 = -20 + k * w, x1 = x0 + w;
+                    s += Polygon({{x0, top - 200}, {x1, top - 200}, {x1 + slant, 1010}, {x0 + slant, 1010}}, other);
+                }
+                s += "</g>";
+            }
             ++i;
         }
     }
@@ -487,6 +577,21 @@ std::string Hexes(const Json& b, Rng& rng) {
     return s;
 }
 
+// A net of ink lines over a backdrop (Voronoi cells, between `top` and `bottom`): the backdrop's
+// bands and patterns cut into many small zones, a stained-glass look behind the motifs.
+std::string Facets(const Json& f, Rng& rng) {
+    if (f.empty()) return "";
+    const int n = std::clamp(static_cast<int>(Num(f, "cells", 12)), 2, 48);
+    const double top = Num(f, "top", 0) * kCanvas, bottom = Num(f, "bottom", 1) * kCanvas;
+    std::vector<Pt> sites;
+    auto cells = VoronoiCells(rng, n, sites);
+    std::string s = "<clipPath id=\"facets\">" + Rect(0, top, kCanvas, bottom - top, "#000") + "</clipPath><g clip-path=\"url(#facets)\" fill=\"none\"" +
+                    InkStroke() + ">";
+    for (const auto& c : cells)
+        if (c.size() >= 3) s += "<polygon points=\"" + Points(c) + "\"/>";
+    return s + "</g>";
+}
+
 std::string Frame(const Json& f) {
     if (f.empty()) return "";
     double w = Num(f, "width", 36), r = Num(f, "radius", 60);
@@ -536,7 +641,8 @@ std::string Header() {
 
 std::string ComposeMotif(const Json& r, const ComposeContext& ctx, Rng& rng) {
     int copy = 0;
-    std::string s = Header() + Backdrop(Obj(r, "backdrop"), rng);
+    const Json& backdrop = Obj(r, "backdrop");
+    std::string s = Header() + Backdrop(backdrop, rng) + Facets(Obj(backdrop, "facets"), rng);
     Json single = Json::array();
     if (r.contains("emoji")) {
         Json m = Json::object();
@@ -650,7 +756,7 @@ std::string ComposeMosaic(const Json& r, const ComposeContext& ctx, Rng& rng) {
     double mScale = 0;
     if (r.contains("emoji")) {
         Emoji e = LoadEmoji(ctx, Str(r, "emoji"), 0);
-        std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + F(e.vbX) + " " + F(e.vbY) + " " + F(e.vbW) + " " +
+        std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"" + e.namespaces + " viewBox=\"" + F(e.vbX) + " " + F(e.vbY) + " " + F(e.vbW) + " " +
                           F(e.vbH) + "\" width=\"" + F(e.vbW) + "\" height=\"" + F(e.vbH) + "\">" + e.inner + "</svg>";
         LoadOptions lo;
         lo.longSide = res;

@@ -15,6 +15,9 @@ inline constexpr const char* kInkHex = "#3A3C46";
 struct ComposeContext {
     // Folder with the emoji SVGs, named by code point ("1f98b.svg").
     std::filesystem::path emojiDir;
+    // Folder with the other art sets, one subfolder each: fluent/ and noto/ (Iconify icon sets),
+    // openmoji/ (the npm package), openclipart/ (the collection's svg/ folder).
+    std::filesystem::path artDir;
 };
 
 // Throws BuildError naming the recipe's problem (unknown kind, missing emoji, bad colour).

@@ -215,7 +215,7 @@ LevelPictures MakeLevelFromFile(const fs::path& input, const std::string& id, co
         } catch (const std::exception& e) {
             throw BuildError(input.string() + " is not a JSON recipe: " + e.what());
         }
-        ComposeContext ctx{options.emojiDir};
+        ComposeContext ctx{options.emojiDir, options.artDir};
         Image img = RasteriseSvg(ComposeSvg(recipe, ctx), lo, input.string());
         return MakeLevel(img, id, options, true);
     }

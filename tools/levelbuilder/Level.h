@@ -22,6 +22,7 @@ struct MakeOptions {
     int photo = -1;
     // Where composed pictures (JSON recipes) find their emoji.
     std::filesystem::path emojiDir;
+    std::filesystem::path artDir;  // the other art sets (ComposeContext)
 };
 
 inline constexpr Rgb kLineColour{58, 60, 70};

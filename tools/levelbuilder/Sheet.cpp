@@ -129,7 +129,9 @@ Image NumberedPreview(const Image& grey, const GamePlay::PaintMarkData& mark, in
 Image ContactSheet(const std::vector<SheetEntry>& entries, int cell, int columns, const std::string& title,
                    TextPainter& text) {
     const int pad = std::max(8, cell / 16), captionH = std::max(14, cell / 10), titleH = std::max(24, cell / 5);
-    const int itemW = cell * 2 + pad, itemH = cell + captionH + pad / 2;
+    // Without any grey picture the sheet shows the colour pictures alone.
+    const bool pairs = std::any_of(entries.begin(), entries.end(), [](const SheetEntry& e) { return !e.grey.Empty(); });
+    const int itemW = cell * (pairs ? 2 : 1) + pad, itemH = cell + captionH + pad / 2;
     columns = std::max(1, columns);
     const int rows = static_cast<int>((entries.size() + columns - 1) / columns);
     const int W = pad + columns * (itemW + pad), H = titleH + pad * 2 + rows * (itemH + pad);
@@ -144,7 +146,7 @@ Image ContactSheet(const std::vector<SheetEntry>& entries, int cell, int columns
             if (src.Empty()) continue;
             double s = static_cast<double>(cell) / std::max(src.width, src.height);
             Image small = Resize(src, std::max(1, static_cast<int>(src.width * s)), std::max(1, static_cast<int>(src.height * s)));
-            int ox = x0 + k * (cell + pad) + (cell - small.width) / 2, oy = y0 + (cell - small.height) / 2;
+            int ox = x0 + (pairs ? k : 0) * (cell + pad) + (cell - small.width) / 2, oy = y0 + (cell - small.height) / 2;
             for (int y = 0; y < small.height; ++y)
                 for (int x = 0; x < small.width; ++x) {
                     const std::uint8_t* p = small.At(x, y);

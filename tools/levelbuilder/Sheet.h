@@ -38,7 +38,8 @@ struct SheetEntry {
     Image grey, colour;   // any size; shrunk to the cell
 };
 
-// A grid of entries, each grey and colour side by side with its caption.
+// A grid of entries, each grey and colour side by side with its caption (the colour picture alone
+// when no entry has a grey one).
 Image ContactSheet(const std::vector<SheetEntry>& entries, int cell, int columns, const std::string& title,
                    TextPainter& text);
 

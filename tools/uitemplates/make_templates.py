@@ -502,6 +502,22 @@ def link_row(name, y, ic, key):
     ])
 
 
+def about_row(y):
+    row = link_row("AboutBtn", y, "palette", "ABOUT_TITLE")
+    row["components"].append({"type": "UIAboutButton"})
+    return row
+
+
+def about_window():
+    return popup("AboutWindow", {"type": "UIAboutWindow", "closeBtn": "Card/CloseBtn"}, card("Card", (920, 1120), [
+        close_button(),
+        node("Title", rect((0, 1), (1, 1), (0.5, 1), (0, -48), (-96, 72)),
+             text(size=46, bold=True, align=MIDDLE_LEFT, key="ABOUT_TITLE")),
+        node("Text", rect((0, 0), (1, 1), (0.5, 0.5), (0, -40), (-112, -248)),
+             text(size=28, color=INK, align=0, key="ABOUT_TEXT")),  # upper left: a page of text
+    ]))
+
+
 def option_window():
     cells = []
     for i, colour in enumerate(THEMES):
@@ -526,6 +542,7 @@ def option_window():
         link_row("ClearBtn", -980, "trash", "BTN_CLEAR_CACHE"),
         link_row("TermBtn", -1080, "document", "TERMS_OF_SERVICE"),
         link_row("PolicyBtn", -1180, "shield", "PRIVACY_POLICY"),
+        about_row(-1280),
     ]
     refs = {"type": "UIOptionWindow", "closeBtn": "Card/CloseBtn",
             "soundBtn": "Card/Sound", "soundOn": "Card/Sound/On", "soundOff": "Card/Sound/Off",
@@ -534,7 +551,8 @@ def option_window():
             "rateBtn": "Card/RateBtn", "clearBtn": "Card/ClearBtn", "termBtn": "Card/TermBtn",
             "policyBtn": "Card/PolicyBtn", "feedbackBtn": "Card/FeedbackBtn",
             "highlightSelector": "Card/Highlight/Themes", "verText": "Card/Version", "progressMask": "Card/ProgressMask"}
-    return popup("OptionWindow", refs, card("Card", (920, 1480), [
+    # One row more than the rows above the help line: the about row.
+    return popup("OptionWindow", refs, card("Card", (920, 1580), [
         close_button(),
         node("Title", rect((0, 1), (1, 1), (0.5, 1), (0, -48), (-96, 72)),
              text(size=50, bold=True, align=MIDDLE_LEFT, key="OPTIONS")),
@@ -1006,3 +1024,4 @@ if __name__ == "__main__":
     write("WorksPanel", works_panel())
     write("WorksLevelCellView", level_row(False, "Works"))
     write("WorksLevelCellThreeView", level_row(True, "Works"))
+    write("AboutWindow", about_window())

@@ -193,6 +193,13 @@ UI::UIPopupWindow* PrefabModule::PopRateDialog(Node* parent) {
     return w;
 }
 
+UI::UIPopupWindow* PrefabModule::PopAboutWindow(Node* parent) {
+    Node* n = Spawn("AboutWindow", parent, Place::Last, true);
+    auto* w = n ? n->GetComponent<UI::UIPopupWindow>() : nullptr;
+    if (w) w->Show();
+    return w;
+}
+
 Node* PrefabModule::PopPanel(const std::string& name, Node* parent) {
     Node* n = Spawn(name, parent, Place::First, true);
     if (!n) return nullptr;

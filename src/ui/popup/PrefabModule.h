@@ -49,6 +49,7 @@ public:
     Engine::Node* PopWinfx(Engine::Node* parentTrans);
     UI::UIPopupWindow* PopOptionWindow(Engine::Node* parentTrans);
     UI::UIPopupWindow* PopRateDialog(Engine::Node* parentTrans);
+    UI::UIPopupWindow* PopAboutWindow(Engine::Node* parentTrans);
     Engine::Node* PopHomePanel(Engine::Node* parentTrans);
     Engine::Node* PopLibraryPanel(Engine::Node* parentTrans);
     Engine::Node* PopWorksPanel(Engine::Node* parentTrans);

@@ -3,6 +3,7 @@
 #include "engine/Template.h"
 #include "ui/locale/UILocale.h"
 #include "ui/popup/UINotices.h"
+#include "ui/popup/UIAbout.h"
 #include "ui/popup/UIOptions.h"
 #include "ui/popup/UIPopupWindow.h"
 #include "ui/popup/UISideFloatNotify.h"
@@ -48,6 +49,7 @@ void RegisterUIComponentTypes() {
         RegisterSelectorComponentTypes();
         RegisterOptionComponentTypes();
         RegisterSideNotifyComponentType();
+        RegisterAboutComponentTypes();
     });
 }
 
