@@ -2,12 +2,16 @@
 // a package can be broken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "Cli.h"
 #include "Compose.h"
 #include "Level.h"
 #include "Package.h"
+#include "Site.h"
+#include "Validate.h"
 #include "Support.h"
 #include "Synthetic.h"
 #include "content/Zip.h"
@@ -202,4 +206,71 @@ TEST(Package, PackCommandRefusesAFolderThatFailsTheChecks) {
     EXPECT_EQ(rc, 1);
     EXPECT_NE(err.find("nothing was packed"), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(tmp / "out.pdf"));
+}
+
+// The same level gives the same package bytes, and the archives open as the game opens them.
+TEST(Package, TheSameLevelPacksToTheSameBytes) {
+    LevelPictures level = Drawing();
+    LevelFiles files = EncodeLevel(level, 90);
+    const auto a = PackLevel(files, level.id, {}), b = PackLevel(files, level.id, {});
+    EXPECT_EQ(a, b);
+    PackOptions other;
+    other.innerPw = "another inner password";
+    EXPECT_NE(PackLevel(files, level.id, other), a) << "the password plays no part";
+    TempDir tmp;
+    WriteFileAtomic(tmp / "drawing.pdf", a);
+    LevelFiles back = UnpackLevel(tmp / "drawing.pdf", level.id, {});
+    EXPECT_EQ(back.markJson, files.markJson);
+    EXPECT_EQ(back.zonePng, files.zonePng);
+    // An asset archive likewise, read back by the game's zip reader.
+    WriteFileAtomic(tmp / "docs" / "cc", std::string(R"({"data":[]})"));
+    WriteFileAtomic(tmp / "docs" / "pic.png", files.zonePng);
+    const auto bundle = BundleDirectories({tmp / "docs"});
+    EXPECT_EQ(bundle, BundleDirectories({tmp / "docs"}));
+    WriteFileAtomic(tmp / "a.bundle", bundle);
+    std::map<std::string, std::vector<std::uint8_t>> entries;
+    for (auto& [name, bytes] : ReadBundle(tmp / "a.bundle")) entries[name] = bytes;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(std::string(entries["cc"].begin(), entries["cc"].end()), R"({"data":[]})");
+    EXPECT_EQ(entries["pic"], files.zonePng);
+}
+
+// What a player needs: zones a finger can hit, numbers inside their zones, colours that differ,
+// and a thumbnail that shows the picture.
+TEST(Package, PlayabilityChecksFindTinyZonesLookAlikeColoursAndAWrongThumbnail) {
+    LevelPictures level = Drawing();
+    LevelImages images{level.colour, level.grey, level.zone};
+    EXPECT_TRUE(CheckPlayable(images, level.mark).empty()) << CheckPlayable(images, level.mark)[0];
+
+    PaintMarkData tiny = level.mark;
+    tiny.zones[0].diameter = 6;
+    auto problems = CheckPlayable(images, tiny);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find("narrower than a finger"), std::string::npos) << problems[0];
+
+    PaintMarkData moved = level.mark;
+    // An anchor at the picture's corner puts the number across the zone's border.
+    moved.zones[0].centerX = moved.zones[0].centerY = 0;
+    bool outside = false;
+    for (auto& p : CheckPlayable(images, moved)) outside = outside || p.find("reach out of their zone") != std::string::npos;
+    EXPECT_TRUE(outside);
+
+    PaintMarkData alike = level.mark;
+    ASSERT_GE(alike.sketches.size(), 2u);
+    alike.sketches[1].r = alike.sketches[0].r, alike.sketches[1].g = alike.sketches[0].g;
+    alike.sketches[1].b = std::min(255, alike.sketches[0].b + 2);
+    problems = CheckPlayable(images, alike);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("too alike"), std::string::npos) << problems[0];
+
+    const Image thumb = MakeThumbnail(level.grey, level.colour, 400);
+    EXPECT_TRUE(CheckThumbnail(thumb, level.colour).empty());
+    // Another picture's thumbnail, and the washed thumbnail turned upside down.
+    LevelPictures other = Mandala();
+    EXPECT_FALSE(CheckThumbnail(MakeThumbnail(other.grey, other.colour, 400), level.colour).empty());
+    Image flipped = thumb;
+    for (int y = 0; y < thumb.height; ++y)
+        for (int x = 0; x < thumb.width; ++x)
+            std::copy_n(thumb.At(x, thumb.height - 1 - y), 4, flipped.At(x, y));
+    EXPECT_FALSE(CheckThumbnail(flipped, level.colour).empty());
 }

@@ -287,6 +287,7 @@ void BuildCatalogue(const BuildOptions& opt) {
             if (i % 6 == 0) sample.push_back(all[i]);
             colours.push_back(all[i]);
             colours.back().grey = Image();
+            colours.back().caption = std::to_string(byId[all[i].id]->zones) + " zones";
         }
         WriteFileAtomic(opt.out / "contact-sheet.png",
                         EncodePng(ContactSheet(colours, 160, 12, "Quorvel catalogue: " + std::to_string(all.size()) + " pictures", text)));
@@ -314,7 +315,7 @@ void BuildCatalogue(const BuildOptions& opt) {
     fs::create_directories(shipped / "Levels");
     WriteFileAtomic(shipped / "a.bundle", BundleDirectories({opt.work / "catalogue"}));
     WriteFileAtomic(shipped / "b.bundle", BundleStringTables(opt.assets / "strings", opt.assets / "catalogue" / "strings"));
-    WriteFileAtomic(shipped / "c.bundle", BundleDirectories({opt.assets / "templates", opt.assets / "ui", opt.work / "ui"}));
+    WriteFileAtomic(shipped / "c.bundle", BundleDirectories({opt.assets / "templates", opt.assets / "ui", opt.assets / "licences", opt.work / "ui"}));
     {
         fs::create_directories(opt.work / "sounds");
         for (const auto& recipe : FilesIn(opt.assets / "sounds"))

@@ -92,9 +92,9 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     if (image.width > 32767 || image.height > 32767) throw BuildError("the image is too large: at most 32767 pixels a side");
 
     const bool photo = options.photo >= 0 ? options.photo == 1 : !isDrawing;
+    // A drawing keeps its own colours too, except those a player could not tell apart on the
+    // palette strip (closer than mergeDistance, the distance validate asks of every palette).
     QuantizeOptions qo = options.quantize;
-    // A drawing's colours are meant to differ; only near twins are folded together.
-    if (isDrawing) qo.mergeDistance = std::min(qo.mergeDistance, 0.02f);
     // Sensor noise along a soft gradient gives ragged borders: photos are blurred a little first
     // (about 2 pixels at 2048), which keeps real edges and calms the colour boundaries.
     const bool blurFirst = photo && !isDrawing;

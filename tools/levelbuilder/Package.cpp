@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "StableZip.h"
 #include "content/Zip.h"
 #include "frame/RuntimeDef.h"
 
@@ -46,7 +47,20 @@ private:
 
 std::vector<std::uint8_t> PackLevel(const LevelFiles& files, const std::string& id, const PackOptions& options) {
     RequireValidId(id, "level id");
-    const ZipEncryption method = options.pkware ? ZipEncryption::TraditionalPkware : ZipEncryption::Aes256;
+    if (!options.pkware) {
+        // AES: written by the levelbuilder itself, so the same level always gives the same bytes.
+        StableZip inner(Inner(options));
+        inner.AddDirectory(id + "/");
+        inner.AddBytes(id + "/" + ColourFileName(id), View(files.colourJpg), false);
+        inner.AddBytes(id + "/" + ZoneFileName(id), View(files.zonePng), false);
+        inner.AddBytes(id + "/" + GreyFileName(id), View(files.greyJpg), false);
+        inner.AddBytes(id + "/" + MarkFileName(id), files.markJson, true);
+        const auto innerBytes = inner.Finish();
+        StableZip outer(Outer(options));
+        outer.AddBytes(id + ".dat", View(innerBytes), false);
+        return outer.Finish();
+    }
+    const ZipEncryption method = ZipEncryption::TraditionalPkware;
     std::string error;
     auto inner = ZipWriter::CreateInMemory(&error);
     if (!inner) throw BuildError("cannot start the inner archive: " + error);
@@ -133,6 +147,13 @@ std::vector<std::string> ValidatePackage(const fs::path& package, const PackOpti
         RequireValidId(id, "package name");
         OpenedLevel o = OpenLevel(UnpackLevel(package, id, options), id);
         for (auto& p : ValidateLevel(o.images, o.mark)) out.push_back(package.string() + ": " + p);
+        for (auto& p : CheckPlayable(o.images, o.mark)) out.push_back(package.string() + ": " + p);
+        // The endpoint serves the catalogue thumbnail beside the package.
+        const fs::path thumb = fs::path(package).replace_extension(".jpg");
+        std::error_code ec;
+        if (fs::is_regular_file(thumb, ec))
+            for (auto& p : CheckThumbnail(DecodeImageBytes(ReadFileBytes(thumb), thumb.string()), o.images.colour))
+                out.push_back(thumb.string() + ": " + p);
     } catch (const BuildError& e) {
         out.push_back(package.string() + ": " + e.what());
     }

@@ -257,6 +257,10 @@ Quantized QuantizeImage(const Image& image, const QuantizeOptions& options) {
         }
     }
     colors = MergeClose(std::move(colors), options.mergeDistance, std::max(1, options.maxColors));
+    // Boosted colours outside the RGB gamut clip on the way out and can land closer together:
+    // merge again on the colours that will show.
+    for (auto& c : colors) c.lab = ToOklab(FromOklab(c.lab));
+    colors = MergeClose(std::move(colors), options.mergeDistance, std::max(1, options.maxColors));
 
     std::vector<Lab> labs;
     for (const auto& c : colors) {

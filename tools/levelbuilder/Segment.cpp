@@ -614,8 +614,9 @@ Segmentation Segment(const Quantized& q, int w, int h, const SegmentOptions& opt
     std::vector<std::int32_t> zoneIndex(count, -1);
     for (int v = 0; v < count; ++v) {
         const int diameter = art.Diameter(v);
-        // Left over when no region could take a crumb (e.g. inside an ink outline).
-        if (art.area[v] * 3 < c.minArea || diameter * 10 < c.minDiameter * 7) {
+        // Left over when no region could take a crumb (e.g. inside an ink outline); a zone must
+        // stay wide enough for a finger at the deepest zoom.
+        if (art.area[v] * 3 < c.minArea || diameter + 1 < c.minDiameter) {
             stats.fragmentsDropped++;
             continue;
         }

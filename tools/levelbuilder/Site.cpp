@@ -1,5 +1,7 @@
 #include "Site.h"
 
+#include "StableZip.h"
+
 #include <map>
 #include <random>
 #include <set>
@@ -13,8 +15,6 @@
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;
 using Json::Json;
-using Utility::ZipCompression;
-using Utility::ZipWriter;
 
 std::string AssetName(const fs::path& file) {
     std::string name = file.stem().string();
@@ -31,19 +31,21 @@ bool Skipped(const fs::path& p) {
 }
 
 std::vector<std::uint8_t> Zip(const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries) {
-    std::string error;
-    auto w = ZipWriter::CreateInMemory(&error);
-    if (!w) throw BuildError("cannot start an archive: " + error);
-    for (const auto& [name, bytes] : entries) {
+    if (entries.empty()) throw BuildError("nothing to put into the archive: its folders hold no file");
+    // A later entry of a name replaces an earlier one.
+    std::map<std::string, std::size_t> last;
+    for (std::size_t i = 0; i < entries.size(); ++i) last[entries[i].first] = i;
+    StableZip w;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto& [name, bytes] = entries[i];
+        if (last[name] != i) continue;
+        if (name.empty() || name.find("..") != std::string::npos || name[0] == '/')
+            throw BuildError("cannot add " + name + " to an archive: not a plain entry name");
         // PNG and JPEG gain nothing from deflate.
         bool packed = bytes.size() > 4 && ((bytes[0] == 0x89 && bytes[1] == 'P') || (bytes[0] == 0xFF && bytes[1] == 0xD8));
-        if (!w->AddBytes(name, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                         packed ? ZipCompression::Store : ZipCompression::Deflate))
-            throw BuildError("cannot add " + name + " to an archive: " + w->Error());
+        w.AddBytes(name, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}, !packed);
     }
-    if (entries.empty()) throw BuildError("nothing to put into the archive: its folders hold no file");
-    if (!w->Close()) throw BuildError("cannot write an archive: " + w->Error());
-    return w->TakeBytes();
+    return w.Finish();
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "Validate.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
+
+#include "Level.h"
+#include "Quantize.h"
 
 #include "content/PngUtility.h"
 
@@ -17,7 +23,103 @@ std::uint32_t Code(const Image& img, std::size_t i) {
 
 std::string Size(const Image& img) { return std::to_string(img.width) + " x " + std::to_string(img.height); }
 
+// The paint screen's number labels: the template's 100-pixel font, scaled with the zone's label
+// diameter up to 250, in layers shown below orthographic sizes 2000, 1400 and 900.
+constexpr double kLabelFont = 100, kLabelFullDiameter = 250;
+constexpr double kDigitHeight = 0.72, kDigitWidth = 0.56;  // of the font size, Noto Sans Bold digits
+
+double LayerShowScale(int diameter) {
+    const double ortho = diameter > 70 ? 2000 : diameter > 20 ? 1400 : 900;
+    return 1920.0 / (2 * ortho);
+}
+
 }  // namespace
+
+std::vector<std::string> CheckPlayable(const LevelImages& images, const GamePlay::PaintMarkData& mark) {
+    std::vector<std::string> problems;
+    const Image& zone = images.zone;
+    const int w = zone.width, h = zone.height;
+    if (zone.Empty()) return problems;
+    const int minDiameter = static_cast<int>(std::ceil(kMinTapScreenPx / kDeepestZoomScale));
+    int small = 0, smallest = 1 << 30, smallUid = 0, outside = 0, outsideUid = 0, faint = 0, faintUid = 0;
+    for (const auto& z : mark.zones) {
+        if (z.diameter < minDiameter) {
+            ++small;
+            if (z.diameter < smallest) smallest = z.diameter, smallUid = z.uid;
+        }
+        const double font = kLabelFont * std::min(1.0, z.diameter / kLabelFullDiameter);
+        const double height = font * kDigitHeight;
+        if (height * LayerShowScale(z.diameter) < 4 || height * kDeepestZoomScale < 24) {
+            if (faint++ == 0) faintUid = z.uid;
+        }
+        // The label's box, sampled on a 5 x 5 grid, must be the zone's own pixels.
+        const double halfW = font * kDigitWidth * std::to_string(z.sketchId).size() / 2, halfH = height / 2;
+        bool inside = true;
+        for (int gy = 0; gy < 5 && inside; ++gy)
+            for (int gx = 0; gx < 5 && inside; ++gx) {
+                const int x = static_cast<int>(std::lround(z.centerX - halfW + gx * halfW / 2));
+                const int y = static_cast<int>(std::lround(z.centerY - halfH + gy * halfH / 2));
+                if (x < 0 || y < 0 || x >= w || y >= h ||
+                    static_cast<int>(Code(zone, static_cast<std::size_t>(y) * w + x) / PngUtility::ZoneCodeStep) != z.uid)
+                    inside = false;
+            }
+        if (!inside && outside++ == 0) outsideUid = z.uid;
+    }
+    if (small > 0)
+        problems.push_back(std::to_string(small) + " zone(s) narrower than a finger at the deepest zoom (label diameter below " +
+                           std::to_string(minDiameter) + "; zone " + std::to_string(smallUid) + " has " + std::to_string(smallest) + ")");
+    if (outside > 0)
+        problems.push_back(std::to_string(outside) + " number(s) reach out of their zone (first: zone " + std::to_string(outsideUid) + ")");
+    if (faint > 0)
+        problems.push_back(std::to_string(faint) + " number(s) too small to read (first: zone " + std::to_string(faintUid) + ")");
+    for (std::size_t i = 0; i < mark.sketches.size(); ++i)
+        for (std::size_t j = i + 1; j < mark.sketches.size(); ++j) {
+            const auto& a = mark.sketches[i];
+            const auto& b = mark.sketches[j];
+            auto rgb = [](const GamePlay::PaintSketch& s) {
+                return Rgb{static_cast<std::uint8_t>(std::clamp(s.r, 0, 255)), static_cast<std::uint8_t>(std::clamp(s.g, 0, 255)),
+                           static_cast<std::uint8_t>(std::clamp(s.b, 0, 255))};
+            };
+            const float d = LabDistance(ToOklab(rgb(a)), ToOklab(rgb(b)));
+            if (d < kMinPaletteDistance) {
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "colours %d and %d are too alike (Oklab distance %.3f, at least %.3f needed)", a.id,
+                              b.id, d, kMinPaletteDistance);
+                problems.push_back(buf);
+            }
+        }
+    return problems;
+}
+
+std::vector<std::string> CheckThumbnail(const Image& thumbnail, const Image& colour) {
+    constexpr int kSide = 48;
+    if (thumbnail.Empty() || colour.Empty()) return {"the thumbnail or the colour picture is empty"};
+    const Image t = Resize(thumbnail, kSide, kSide);
+    const Image c = MakeThumbnail(colour, colour, kSide, ThumbStyle::Colour);
+    double sl = 0, sc = 0, sll = 0, scc = 0, slc = 0, dot = 0, tt = 0, cc = 0;
+    const int n = kSide * kSide;
+    for (int i = 0; i < n; ++i) {
+        const Lab a = ToOklab({t.px[i * 4], t.px[i * 4 + 1], t.px[i * 4 + 2]});
+        const Lab b = ToOklab({c.px[i * 4], c.px[i * 4 + 1], c.px[i * 4 + 2]});
+        sl += a.L, sc += b.L, sll += a.L * a.L, scc += b.L * b.L, slc += a.L * b.L;
+        const double chroma = std::hypot(b.a, b.b);
+        dot += chroma * (a.a * b.a + a.b * b.b), tt += chroma * (a.a * a.a + a.b * a.b), cc += chroma * (b.a * b.a + b.b * b.b);
+    }
+    std::vector<std::string> problems;
+    const double varT = sll - sl * sl / n, varC = scc - sc * sc / n;
+    const double corr = varT > 1e-9 && varC > 1e-9 ? (slc - sl * sc / n) / std::sqrt(varT * varC) : 1.0;
+    const double cosine = tt > 1e-12 && cc > 1e-12 ? dot / std::sqrt(tt * cc) : 1.0;
+    char buf[160];
+    if (corr < 0.6) {
+        std::snprintf(buf, sizeof buf, "the thumbnail's light and dark do not follow the picture (correlation %.2f, at least 0.60)", corr);
+        problems.push_back(buf);
+    }
+    if (cosine < 0.6) {
+        std::snprintf(buf, sizeof buf, "the thumbnail's colours are not the picture's (tint cosine %.2f, at least 0.60)", cosine);
+        problems.push_back(buf);
+    }
+    return problems;
+}
 
 std::vector<std::string> ValidateLevel(const LevelImages& images, const GamePlay::PaintMarkData& mark) {
     std::vector<std::string> problems;

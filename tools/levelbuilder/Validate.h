@@ -18,4 +18,19 @@ struct LevelImages {
 // pixels that the mark file does not list, the three pictures of one size.
 std::vector<std::string> ValidateLevel(const LevelImages& images, const GamePlay::PaintMarkData& mark);
 
+// What a player needs of a catalogue picture, on the paint screen's own scale: at the deepest zoom
+// (orthographic size 0.6 x 200, so 8 screen pixels a picture pixel on the 1920-pixel-high design
+// screen) every zone is at least a 48 dp finger (126 px at 2.625 px/dp) wide; every number lies
+// wholly inside its zone and is at least 4 px high on screen when its layer appears and 24 px at
+// the deepest zoom; no two colours of the palette are closer than kMinPaletteDistance in Oklab.
+inline constexpr double kDeepestZoomScale = 1920.0 / (2 * 0.6 * 200);
+inline constexpr double kMinTapScreenPx = 126;
+inline constexpr float kMinPaletteDistance = 0.035f;
+std::vector<std::string> CheckPlayable(const LevelImages& images, const GamePlay::PaintMarkData& mark);
+
+// A catalogue thumbnail must look like the finished picture: its lightness follows the colour
+// picture's (correlation at least 0.6) and its tints point the same way (chroma-weighted cosine of
+// the Oklab a/b vectors at least 0.6), both compared at 48 x 48.
+std::vector<std::string> CheckThumbnail(const Image& thumbnail, const Image& colour);
+
 }  // namespace Quorvel::LevelBuilder

@@ -1,6 +1,7 @@
 // The catalogue the build made from assets/: what ships with the game and what the endpoint serves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -116,4 +117,79 @@ TEST(BuiltCatalogue, PicturesSoundsAndNamesAreInTheirArchives) {
         EXPECT_TRUE(en.contains(r["t"].get<std::string>())) << r["t"];
         EXPECT_TRUE(en.contains(r["b"].get<std::string>())) << r["b"];
     }
+}
+
+TEST(BuiltCatalogue, ALibraryWorthBrowsingWithAPictureForEachOfTheFirstSixtyDays) {
+    auto a = Bundle("a.bundle");
+    const Json cc = Json::parse(a["cc"]), tc = Json::parse(a["tc"]), pc = Json::parse(a["pc"]);
+    ASSERT_GE(cc["data"].size(), 12u);
+    std::set<std::string> categories;
+    std::map<std::string, int> zonesOf;
+    std::set<int> days;
+    std::vector<int> all;
+    for (auto& c : cc["data"]) {
+        const std::string id = c["n"];
+        categories.insert(id);
+        const Json list = Json::parse(a[id]);
+        std::vector<int> zones;
+        for (auto& e : list["data"]) {
+            const std::string n = e["n"];
+            if (!zonesOf.count(n)) {
+                // The build's record of the level (the packages themselves are checked by validate).
+                zonesOf[n] = Json::parse(ReadFileText(kBuild / "content-work" / "stats" / (n + ".json")))["zones"].get<int>();
+                all.push_back(zonesOf[n]);
+            }
+            zones.push_back(zonesOf[n]);
+            if (e.value("u", 0) > 0) days.insert(e["u"].get<int>());
+        }
+        ASSERT_GE(zones.size(), 8u) << id;
+        // Easy and hard pictures side by side in every chapter, not one block of each.
+        const int easyMax = 150, hardMin = 600;
+        EXPECT_TRUE(std::any_of(zones.begin(), zones.end(), [&](int z) { return z < 300; })) << id << " has no easier picture";
+        if (id != "MANDALAS") {
+            EXPECT_TRUE(std::any_of(zones.begin(), zones.end(), [&](int z) { return z >= hardMin; })) << id << " has no hard picture";
+        }
+        const std::size_t firstThird = std::max<std::size_t>(3, zones.size() / 3);
+        const auto head = std::vector<int>(zones.begin(), zones.begin() + std::min(firstThird, zones.size()));
+        EXPECT_LT(*std::min_element(head.begin(), head.end()), easyMax + 100) << id << " opens without an easy picture";
+    }
+    ASSERT_GE(all.size(), 300u);
+    std::sort(all.begin(), all.end());
+    EXPECT_GE(all[all.size() / 2], 180) << "median zone count";
+    const auto count = [&](int lo, int hi) { return std::count_if(all.begin(), all.end(), [&](int z) { return z >= lo && z < hi; }); };
+    for (auto [lo, hi] : {std::pair{40, 150}, std::pair{150, 600}, std::pair{600, 2001}}) {
+        EXPECT_GE(count(lo, hi) * 4, static_cast<long>(all.size())) << lo << " to " << hi << " zones: fewer than a quarter";
+    }
+    EXPECT_GE(all.front(), 40);
+    EXPECT_LE(all.back(), 2000);
+    for (int d = 1; d <= 60; ++d) EXPECT_TRUE(days.count(d)) << "no picture unlocks on day " << d;
+
+    // The newest first in "latest": the picture of the latest unlock day leads.
+    const Json latest = Json::parse(a["latest"]);
+    ASSERT_FALSE(latest["data"].empty());
+    EXPECT_EQ(latest["data"][0].value("u", 0), *days.rbegin());
+    int previous = 1 << 30;
+    for (auto& e : latest["data"]) {
+        const int u = e.value("u", 0);
+        if (u == 0) break;
+        EXPECT_LT(u, previous);
+        previous = u;
+    }
+
+    // Banners and promotions open real categories, each with a picture of its own.
+    auto c = Bundle("c.bundle");
+    std::set<std::string> art;
+    for (auto& b : tc["data"]) {
+        EXPECT_EQ(b["t"], 2) << b["n"];
+        EXPECT_TRUE(categories.count(b["p"].get<std::string>())) << b["p"];
+        EXPECT_TRUE(art.insert(c[b["n"].get<std::string>()]).second) << "banner " << b["n"] << " repeats a picture";
+    }
+    for (auto& p : pc["data"]) {
+        EXPECT_TRUE(categories.count(p["n"].get<std::string>())) << p["n"];
+        EXPECT_TRUE(art.insert(c[p["n"].get<std::string>()]).second) << "promotion " << p["n"] << " repeats a picture";
+    }
+    EXPECT_GE(tc["data"].size(), 4u);
+    // The licence texts the About window refers to.
+    EXPECT_NE(c["licence_noto_apache"].find("Apache License"), std::string::npos);
+    EXPECT_NE(c["licence_fluent_mit"].find("Microsoft"), std::string::npos);
 }
