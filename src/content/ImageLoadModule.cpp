@@ -14,10 +14,14 @@ namespace Quorvel::Module {
 using Engine::TexturePtr;
 
 ImageLoadTask::ImageLoadTask(std::string taskId, int taskType, Handler h)
-    : id(std::move(taskId)), type(taskType), handler(std::move(h)), module(ImageLoadModule::Instance()) {}
+    : id(std::move(taskId)), type(taskType), handler(std::move(h)), module(ImageLoadModule::Instance()) {
+    if (module) moduleAlive_ = module->AliveToken();
+}
+
+bool ImageLoadTask::HasModule() const { return module != nullptr && !moduleAlive_.expired() && !module->IsDestroyed(); }
 
 void ImageLoadTask::Run() {
-    if (module == nullptr) return;
+    if (!HasModule()) return;
     isCanceled = false;
     isRunning = true;
     module->StartLoadImage(shared_from_this());
@@ -25,7 +29,7 @@ void ImageLoadTask::Run() {
 
 void ImageLoadTask::Cancel() {
     if (!isRunning) {
-        if (module != nullptr) module->RemoveWaitTask(*this);
+        if (HasModule()) module->RemoveWaitTask(*this);
     } else {
         isCanceled = true;
     }

@@ -36,6 +36,11 @@ public:
 
     void Run();
     void Cancel();
+    // The loader is still there (a holder destroyed at teardown may outlive it).
+    bool HasModule() const;
+
+private:
+    std::weak_ptr<void> moduleAlive_;
 };
 
 using ImageLoadTaskPtr = std::shared_ptr<ImageLoadTask>;
