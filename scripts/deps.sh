@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev
   libzip-dev zipmerge ziptool librsvg2-dev libnotify-dev
   libavcodec-dev libavformat-dev libswscale-dev ffmpeg
+  libspng-dev libturbojpeg0-dev clang-14 libclang-rt-14-dev
   fonts-noto-core fonts-droid-fallback
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx-light zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates

@@ -101,12 +101,15 @@ Engine::Coroutine ImageLoadModule::LoadThumbnailImageCoroutine(ImageLoadTaskPtr 
     bool failed = false;
     std::vector<std::uint8_t> downloaded;
     if (!localFile.empty()) {
-        auto load = Engine::Services::Get().Images().DecodeFile(localFile);
+        Engine::DecodeOptions decode;
+        decode.maxPixels = kThumbnailMaxPixels;
+        auto load = Engine::Services::Get().Images().DecodeFile(localFile, decode);
         co_await load;
         image = load->TakeImage();
     } else if (Utility::IdRule::IsValid(L)) {
         Engine::HttpOptions options;
         options.decodeImage = true;
+        options.imageOptions.maxPixels = kThumbnailMaxPixels;
         options.maxBytes = 8u << 20;  // a thumbnail, never megabytes
         options.totalTimeout = std::chrono::seconds(30);
         auto request = Engine::Services::Get().Http().Get(Utility::ArchiveUtility::LevelJpgUrl(L), options);

@@ -78,6 +78,9 @@ public:
     std::size_t PoolCount() const { return texturePool.size(); }
     int UseCount(const std::string& key) const;
 
+    // Thumbnails are 400 x 400; a header claiming more than this is refused before decoding.
+    static constexpr std::uint64_t kThumbnailMaxPixels = 1024ull * 1024;
+
     // Where the thumbnails come from.
     static std::string GamePath();   // <data>/data/g/
     static std::string CachePath();  // <data>/cache/t/

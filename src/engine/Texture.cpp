@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
+#include "engine/services/FileSystem.h"
 #include "engine/services/Image.h"
 
 namespace Quorvel::Engine {
@@ -138,25 +139,37 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* src, bool readable) {
 
 std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, bool readable) {
     if (bytes.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
-    if (!s) {
-        LogWarning(std::string("[Texture] decode failed: ") + IMG_GetError());
+    std::string error;
+    DecodeOptions options;
+    options.maxPixels = kTextureMaxPixels;
+    options.layout = PixelLayout::ARGB;
+    options.bottomRowFirst = readable;
+    std::optional<Image> image = DecodeImage(bytes.data(), bytes.size(), options, &error);
+    if (!image) {
+        LogWarning("[Texture] decode failed: " + error);
         return nullptr;
     }
-    auto t = FromSurface(s, readable);
+    if (readable) return FromImage(std::move(*image));
+    // Not readable: the pixels wait in a surface until the first draw uploads them.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image->pixels.data(), image->width, image->height, 32,
+                                                        static_cast<int>(image->Stride()), SDL_PIXELFORMAT_ARGB32);
+    if (!s) {
+        LogWarning(std::string("[Texture] decode failed: ") + SDL_GetError());
+        return nullptr;
+    }
+    auto t = FromSurface(s, false);
     SDL_FreeSurface(s);
     return t;
 }
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, bool readable) {
-    SDL_Surface* s = IMG_Load(path.c_str());
-    if (!s) {
-        LogWarning("[Texture] cannot load " + path + ": " + IMG_GetError());
+    std::string error;
+    auto bytes = FileSystem::ReadFile(path, &error);
+    if (!bytes) {
+        LogWarning("[Texture] cannot load " + path + ": " + error);
         return nullptr;
     }
-    auto t = FromSurface(s, readable);
-    SDL_FreeSurface(s);
+    auto t = Decode(*bytes, readable);
     if (t) t->name = path;
     return t;
 }

@@ -19,13 +19,17 @@ struct Image;
 
 enum class FilterMode { Point, Bilinear };
 
+// The largest picture a texture is decoded from: the UI's art and the 2048 x 2048 pictures, with room.
+inline constexpr std::uint64_t kTextureMaxPixels = 4096ull * 4096;
+
 class Texture {
 public:
     // Blank readable texture, every byte 0 (transparent).
     static std::shared_ptr<Texture> Create(int width, int height);
     // A texture that can be drawn into (render to texture). Not readable until ReadPixels().
     static std::shared_ptr<Texture> CreateRenderTarget(int width, int height);
-    // Decodes PNG or JPEG by content (a ".jpg" may hold PNG). nullptr on failure (logged).
+    // Decodes PNG or JPEG by content (a ".jpg" may hold PNG), at most kTextureMaxPixels. nullptr on
+    // failure (logged).
     static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, bool readable = false);
     static std::shared_ptr<Texture> LoadFile(const std::string& path, bool readable = false);
     // From a decoded picture of the image service (any layout and row order); readable.

@@ -129,10 +129,12 @@ LevelFiles UnpackLevel(const fs::path& package, const std::string& id, const Pac
 }
 
 OpenedLevel OpenLevel(const LevelFiles& files, const std::string& id) {
+    // The cap the game opens a package's pictures with (2048 x 2048, twice that a side).
+    constexpr std::uint64_t kPictureMaxPixels = 4096ull * 4096;
     OpenedLevel o;
-    o.images.colour = DecodeImageBytes(files.colourJpg, ColourFileName(id));
-    o.images.zone = DecodeImageBytes(files.zonePng, ZoneFileName(id));
-    o.images.grey = DecodeImageBytes(files.greyJpg, GreyFileName(id));
+    o.images.colour = DecodeImageBytes(files.colourJpg, ColourFileName(id), kPictureMaxPixels);
+    o.images.zone = DecodeImageBytes(files.zonePng, ZoneFileName(id), kPictureMaxPixels);
+    o.images.grey = DecodeImageBytes(files.greyJpg, GreyFileName(id), kPictureMaxPixels);
     std::string err;
     auto mark = GamePlay::PaintMarkData::FromJson(files.markJson, &err);
     if (!mark) throw BuildError(MarkFileName(id) + " is not a mark file: " + err);

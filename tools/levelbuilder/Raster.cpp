@@ -169,7 +169,7 @@ Image RasteriseSvg(const std::string& svgText, const LoadOptions& options, const
 }
 
 // ---------------------------------------------------------------------------------------------
-// Raster files through the engine's codecs (SDL_image)
+// Raster files through the engine's codecs
 
 namespace {
 // The codecs are loaded once, before threads share them.
@@ -189,11 +189,12 @@ Engine::Image ToEngine(const Image& image, bool opaque) {
 }
 }  // namespace
 
-Image DecodeImageBytes(const std::vector<std::uint8_t>& bytes, const std::string& what) {
-    InitCodecs();
+Image DecodeImageBytes(const std::vector<std::uint8_t>& bytes, const std::string& what, std::uint64_t maxPixels) {
     if (bytes.empty()) throw BuildError(what + " is empty");
     std::string error;
-    auto decoded = Engine::DecodeImage(bytes, {}, &error);
+    Engine::DecodeOptions options;
+    options.maxPixels = maxPixels;
+    auto decoded = Engine::DecodeImage(bytes, options, &error);
     if (!decoded) throw BuildError(what + " is not a readable PNG or JPEG image: " + error);
     Image out;
     out.width = decoded->width;

@@ -51,7 +51,12 @@ bool IsSvgPath(const std::filesystem::path& path);
 Image LoadImageFile(const std::filesystem::path& path, const LoadOptions& options);
 Image RasteriseSvg(const std::string& svgText, const LoadOptions& options,
                    const std::string& what = "SVG");
-Image DecodeImageBytes(const std::vector<std::uint8_t>& bytes, const std::string& what);
+// A source picture may be a full-size camera photo (108 megapixels and more): this many pixels at
+// most, so a header claiming more is refused before any pixel memory is taken.
+inline constexpr std::uint64_t kSourceMaxPixels = 1ull << 27;
+// PNG or JPEG by content.
+Image DecodeImageBytes(const std::vector<std::uint8_t>& bytes, const std::string& what,
+                       std::uint64_t maxPixels = kSourceMaxPixels);
 
 // Area-averaging when shrinking, bilinear when growing.
 Image Resize(const Image& src, int width, int height);

@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <spng.h>
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <mutex>
 
 #include "engine/services/FileSystem.h"
@@ -21,67 +25,148 @@ Uint32 SdlFormat(PixelLayout layout) {
     return layout == PixelLayout::RGBA ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB32;
 }
 
-// An Image of the surface's size in the asked layout, its pixels still to be written.
-Image SizedLike(const SDL_Surface* s, const DecodeOptions& options) {
+// The Image a decode fills, once its header has passed the caps: no pixel memory is taken before.
+std::optional<Image> Sized(std::uint32_t width, std::uint32_t height, const DecodeOptions& options,
+                           std::string* error) {
+    const std::uint64_t pixels = std::uint64_t(width) * height;
+    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
+        pixels > options.maxPixels) {
+        SetError(error, "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " pixels refused: more than " + std::to_string(options.maxPixels) +
+                            " pixels or " + std::to_string(kMaxImageSide) + " a side");
+        return std::nullopt;
+    }
     Image image;
-    image.width = s->w;
-    image.height = s->h;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
     image.layout = options.layout;
     image.bottomRowFirst = options.bottomRowFirst;
-    image.pixels.resize(image.Stride() * static_cast<size_t>(image.height));
+    image.pixels.resize(image.Stride() * image.height);
     return image;
 }
 
-// Copies a converted surface into an Image, flipping rows when asked.
-Image FromSurface(SDL_Surface* s, const DecodeOptions& options) {
-    Image image = SizedLike(s, options);
-    const auto* src = static_cast<const std::uint8_t*>(s->pixels);
-    for (int y = 0; y < image.height; ++y) {
-        const int row = options.bottomRowFirst ? image.height - 1 - y : y;
-        std::memcpy(image.At(0, row), src + static_cast<size_t>(y) * s->pitch, image.Stride());
+// R, G, B, A bytes to A, R, G, B, in place.
+void RgbaRowToArgb(std::uint8_t* row, size_t width) {
+    for (size_t x = 0; x < width; ++x, row += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, row, 4);
+        if constexpr (std::endian::native == std::endian::little)
+            v = std::rotl(v, 8);
+        else
+            v = std::rotr(v, 8);
+        std::memcpy(row, &v, 4);
     }
+}
+
+bool IsPng(const std::uint8_t* d, size_t n) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return n >= 8 && std::memcmp(d, kSignature, 8) == 0;
+}
+bool IsJpeg(const std::uint8_t* d, size_t n) {
+    return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+}
+
+// Ancillary chunks (text, colour profiles, unknown ones) may hold this much, each and all together:
+// enough for any real profile, too little for a decompression bomb.
+constexpr size_t kPngChunkLimit = 4u << 20;
+constexpr size_t kPngChunkCacheLimit = 8u << 20;
+
+struct SpngFree {
+    void operator()(spng_ctx* c) const { spng_ctx_free(c); }
+};
+
+// Non-interlaced pictures decode row by row straight into their place in the asked layout and
+// order; interlaced ones (rows visited in seven passes) are converted once all passes are in.
+std::optional<Image> DecodePng(const std::uint8_t* data, size_t size, const DecodeOptions& options,
+                               std::string* error) {
+    std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+    if (!ctx) {
+        SetError(error, "out of memory");
+        return std::nullopt;
+    }
+    const auto side = static_cast<std::uint32_t>(std::min<std::uint64_t>(kMaxImageSide, options.maxPixels));
+    spng_set_image_limits(ctx.get(), side, side);
+    spng_set_chunk_limits(ctx.get(), kPngChunkLimit, kPngChunkCacheLimit);
+    spng_set_png_buffer(ctx.get(), data, size);
+    auto fail = [&](const char* what, int rc) {
+        SetError(error, std::string("PNG ") + what + ": " + spng_strerror(rc));
+        return std::nullopt;
+    };
+    spng_ihdr ihdr{};
+    if (int rc = spng_get_ihdr(ctx.get(), &ihdr))
+        return fail(rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT ? "header refused" : "header", rc);
+    std::optional<Image> image = Sized(ihdr.width, ihdr.height, options, error);
+    if (!image) return std::nullopt;
+    // 8-bit RGBA is already the bytes asked for: libspng's own format skips its conversion (a fifth
+    // of the decode time of a zone map).
+    const bool rgba8 = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA && ihdr.bit_depth == 8;
+    const int format = rgba8 ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+    if (int rc = spng_decode_image(ctx.get(), nullptr, 0, format, (rgba8 ? 0 : SPNG_DECODE_TRNS) | SPNG_DECODE_PROGRESSIVE))
+        return fail("decode", rc);
+    const bool toArgb = options.layout == PixelLayout::ARGB;
+    const bool interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    const size_t w = static_cast<size_t>(image->width);
+    for (;;) {
+        spng_row_info row{};
+        if (int rc = spng_get_row_info(ctx.get(), &row)) return fail("rows", rc);
+        if (row.row_num >= ihdr.height) return fail("rows", SPNG_EOVERFLOW);
+        std::uint8_t* out = image->At(0, options.bottomRowFirst ? image->height - 1 - static_cast<int>(row.row_num)
+                                                                 : static_cast<int>(row.row_num));
+        const int rc = spng_decode_row(ctx.get(), out, image->Stride());
+        if (rc != 0 && rc != SPNG_EOI) return fail("data", rc);
+        if (toArgb && !interlaced) RgbaRowToArgb(out, w);
+        if (rc == SPNG_EOI) break;
+    }
+    if (toArgb && interlaced)
+        for (int y = 0; y < image->height; ++y) RgbaRowToArgb(image->At(0, y), w);
     return image;
 }
 
-// The decoded surface converted into an Image row by row, straight into place, for the formats
-// SDL_image gives JPEG (R, G, B) and PNG (R, G, B, A or A, R, G, B bytes) pictures; nothing for any
-// other, which takes SDL's full conversion.
-std::optional<Image> ConvertInPlace(SDL_Surface* s, const DecodeOptions& options) {
-    if (!s || !s->format || s->w <= 0 || s->h <= 0 || SDL_HasColorKey(s)) return std::nullopt;
-    const Uint32 from = s->format->format;
-    if (from != SDL_PIXELFORMAT_RGB24 && from != SDL_PIXELFORMAT_RGBA32 && from != SDL_PIXELFORMAT_ARGB32)
+struct TurboJpegFree {
+    void operator()(void* h) const { tjDestroy(h); }
+};
+
+// Straight into the asked layout and row order by libjpeg-turbo. Any warning (a file cut short,
+// damaged data) fails the decode, and so does a progressive picture with an absurd number of scans.
+std::optional<Image> DecodeJpeg(const std::uint8_t* data, size_t size, const DecodeOptions& options,
+                                std::string* error) {
+    std::unique_ptr<void, TurboJpegFree> tj(tjInitDecompress());
+    if (!tj) {
+        SetError(error, "out of memory");
         return std::nullopt;
-    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return std::nullopt;
-    Image image = SizedLike(s, options);
-    const bool toArgb = options.layout == PixelLayout::ARGB;
-    const size_t w = static_cast<size_t>(image.width);
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* in = static_cast<const std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-        std::uint8_t* out = image.At(0, options.bottomRowFirst ? image.height - 1 - y : y);
-        if (from == SDL_PIXELFORMAT_RGB24) {
-            for (size_t x = 0; x < w; ++x, in += 3, out += 4) {
-                if (toArgb)
-                    out[0] = 255, out[1] = in[0], out[2] = in[1], out[3] = in[2];
-                else
-                    out[0] = in[0], out[1] = in[1], out[2] = in[2], out[3] = 255;
-            }
-        } else if ((from == SDL_PIXELFORMAT_ARGB32) == toArgb) {
-            std::memcpy(out, in, w * 4);
-        } else {
-            // One byte moves from the end of each pixel to its front, or back.
-            const bool alphaToFront = toArgb;
-            for (size_t x = 0; x < w; ++x, in += 4, out += 4) {
-                std::uint32_t v;
-                std::memcpy(&v, in, 4);
-                if constexpr (std::endian::native == std::endian::little)
-                    v = alphaToFront ? std::rotl(v, 8) : std::rotr(v, 8);
-                else
-                    v = alphaToFront ? std::rotr(v, 8) : std::rotl(v, 8);
-                std::memcpy(out, &v, 4);
-            }
+    }
+    const auto length = static_cast<unsigned long>(size);
+    int width = 0, height = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(tj.get(), data, length, &width, &height, &subsampling, &colourspace) != 0) {
+        SetError(error, std::string("JPEG header: ") + tjGetErrorStr2(tj.get()));
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0) {
+        SetError(error, "JPEG header: no size");
+        return std::nullopt;
+    }
+    std::optional<Image> image = Sized(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), options, error);
+    if (!image) return std::nullopt;
+    const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS | (options.bottomRowFirst ? TJFLAG_BOTTOMUP : 0);
+    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
+    const int format = cmyk ? TJPF_CMYK : options.layout == PixelLayout::ARGB ? TJPF_ARGB : TJPF_RGBA;
+    if (tjDecompress2(tj.get(), data, length, image->pixels.data(), width, 0, height, format, flags) != 0) {
+        SetError(error, std::string("JPEG data: ") + tjGetErrorStr2(tj.get()));
+        return std::nullopt;
+    }
+    if (cmyk) {
+        // Adobe's inverted CMYK, as print and camera software write it: the ink left out is the light.
+        const bool argb = options.layout == PixelLayout::ARGB;
+        for (std::uint8_t* p = image->pixels.data(), *end = p + image->pixels.size(); p != end; p += 4) {
+            const int k = p[3];
+            const auto r = static_cast<std::uint8_t>(p[0] * k / 255), g = static_cast<std::uint8_t>(p[1] * k / 255),
+                       b = static_cast<std::uint8_t>(p[2] * k / 255);
+            if (argb)
+                p[0] = 255, p[1] = r, p[2] = g, p[3] = b;
+            else
+                p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
         }
     }
-    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     return image;
 }
 
@@ -185,44 +270,19 @@ std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size,
         SetError(error, "no image bytes");
         return std::nullopt;
     }
-    if (size > static_cast<size_t>(SDL_MAX_SINT32)) {
+    if (size > std::numeric_limits<unsigned long>::max() / 2) {
         SetError(error, "image bytes too large");
         return std::nullopt;
     }
-    InitImageCodecs();
-    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (!rw) {
-        SetError(error, SDL_GetError());
+    try {
+        if (IsPng(data, size)) return DecodePng(data, size, options, error);
+        if (IsJpeg(data, size)) return DecodeJpeg(data, size, options, error);
+    } catch (const std::bad_alloc&) {
+        SetError(error, "out of memory for the pixels");
         return std::nullopt;
     }
-    // No type hint: SDL_image picks the codec from the bytes.
-    SDL_Surface* decoded = IMG_Load_RW(rw, 1);
-    if (!decoded) {
-        SetError(error, std::string("not a decodable image: ") + IMG_GetError());
-        return std::nullopt;
-    }
-    // The usual pictures convert row by row straight into place: one pass instead of SDL's
-    // general converted copy and then a flipped copy of it.
-    if (std::optional<Image> direct = ConvertInPlace(decoded, options)) {
-        SDL_FreeSurface(decoded);
-        return direct;
-    }
-    SDL_Surface* converted = SDL_ConvertSurfaceFormat(decoded, SdlFormat(options.layout), 0);
-    SDL_FreeSurface(decoded);
-    if (!converted) {
-        SetError(error, std::string("cannot convert pixels: ") + SDL_GetError());
-        return std::nullopt;
-    }
-    bool locked = SDL_MUSTLOCK(converted) ? SDL_LockSurface(converted) == 0 : true;
-    std::optional<Image> result;
-    if (locked) {
-        result = FromSurface(converted, options);
-        if (SDL_MUSTLOCK(converted)) SDL_UnlockSurface(converted);
-    } else {
-        SetError(error, SDL_GetError());
-    }
-    SDL_FreeSurface(converted);
-    return result;
+    SetError(error, "neither PNG nor JPEG");
+    return std::nullopt;
 }
 
 std::optional<Image> DecodeImage(const std::vector<std::uint8_t>& data,

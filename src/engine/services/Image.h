@@ -32,13 +32,20 @@ struct Image {
     }
 };
 
+// Caps checked against a picture's header before any pixel memory is taken. Each caller names its
+// own cap after the largest picture it expects; this default is for callers that name none.
+inline constexpr std::uint64_t kDefaultMaxPixels = 4096ull * 4096;
+inline constexpr std::uint32_t kMaxImageSide = 65535;
+
 struct DecodeOptions {
     PixelLayout layout = PixelLayout::RGBA;
     bool bottomRowFirst = false;
+    std::uint64_t maxPixels = kDefaultMaxPixels;
 };
 
-// Decodes PNG or JPEG by content (the file name plays no part). Nothing on failure; `error` says
-// why. Thread-safe once InitImageCodecs() has run (the decoder service calls it).
+// Decodes PNG (libspng) or JPEG (libjpeg-turbo) by content (the file name plays no part); any other
+// format is refused. Nothing on failure, `error` says why: a header over the caps, damaged or
+// truncated data (never a partial picture), any other format. Thread-safe.
 std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size,
                                  const DecodeOptions& options = {}, std::string* error = nullptr);
 std::optional<Image> DecodeImage(const std::vector<std::uint8_t>& data,
@@ -59,8 +66,8 @@ bool SavePng(const Image& image, const std::string& path, std::string* error = n
 bool SaveJpeg(const Image& image, const std::string& path, int quality = 90,
               std::string* error = nullptr);
 
-// Loads the PNG and JPEG codecs once; safe to call repeatedly. Call on the main thread before
-// decoding from workers.
+// Loads SDL_image's PNG and JPEG encoders once; safe to call repeatedly. Call on the main thread
+// before encoding from workers.
 void InitImageCodecs();
 
 }  // namespace Quorvel::Engine

@@ -279,10 +279,10 @@ void PaintCtrl::BeforeInitPaint() {
 
 Coroutine PaintCtrl::InitPreviewImageCoroutine() {
     auto& images = Services::Get().Images();
-    std::shared_ptr<ImageLoad> load = images.DecodeFile("file://" + PreviewFile());
+    std::shared_ptr<ImageLoad> load = images.DecodeFile("file://" + PreviewFile(), kPreviewLayout);
     co_await load;
     if (!load->Succeeded()) {
-        load = images.DecodeFile("file://" + CachePreviewFile());
+        load = images.DecodeFile("file://" + CachePreviewFile(), kPreviewLayout);
         co_await load;
     }
     if (!load->Succeeded() || !previewImage) co_return;

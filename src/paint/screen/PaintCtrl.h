@@ -268,8 +268,13 @@ private:
         std::shared_ptr<Engine::ImageLoad> colour, zone, grey;
         std::shared_ptr<ZoneRuns> zoneRuns;  // filled by the zone decode, on its thread
     } prefetch_;
+    // A package's pictures are 2048 x 2048; a header claiming more than twice that a side is refused.
+    static constexpr std::uint64_t kPictureMaxPixels = 4096ull * 4096;
+    // Previews (the player's thumbnail, the catalogue's) are 400 x 400.
+    static constexpr std::uint64_t kPreviewMaxPixels = 1024ull * 1024;
     // The engine's buffers: A, R, G, B bytes, bottom row first.
-    static constexpr Engine::DecodeOptions kBufferLayout{Engine::PixelLayout::ARGB, true};
+    static constexpr Engine::DecodeOptions kBufferLayout{Engine::PixelLayout::ARGB, true, kPictureMaxPixels};
+    static constexpr Engine::DecodeOptions kPreviewLayout{Engine::PixelLayout::RGBA, false, kPreviewMaxPixels};
     // The decode started ahead for a picture, or a new one.
     static std::shared_ptr<Engine::ImageLoad> PictureLoad(std::shared_ptr<Engine::ImageLoad>& prefetched,
                                                           const std::string& path,
