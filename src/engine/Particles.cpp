@@ -69,7 +69,7 @@ void ParticleBurst::Draw(DrawContext& ctx) {
 void ParticleBurst::Fields(FieldMap& f) {
     Graphic::Fields(f);
     f.Enum("look", look);
-    f.Int("count", count);
+    f.Int("count", count, 0, kMaxCount);
     f.Float("lifetime", lifetime);
     f.Float("speedMin", speedMin);
     f.Float("speedMax", speedMax);

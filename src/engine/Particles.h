@@ -14,6 +14,8 @@ class ParticleBurst : public Graphic {
 public:
     enum class Look { Confetti, Dot };
     Look look = Look::Confetti;
+    // A template may ask for at most kMaxCount particles (each is kept and drawn every frame).
+    static constexpr int kMaxCount = 4096;
     int count = 80;
     float lifetime = 1.4f;         // seconds each particle lives
     float speedMin = 700, speedMax = 1500;  // local units per second

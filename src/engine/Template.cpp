@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <typeindex>
@@ -14,29 +17,59 @@ namespace Quorvel::Engine {
 // ---------------------------------------------------------------- FieldMap
 
 namespace {
-template <class T>
-bool ReadNumber(const TemplateJson& j, const char* key, T& v) {
-    auto it = j.find(key);
-    if (it == j.end()) return false;
-    if (it->is_number()) {
-        v = it->get<T>();
-        return true;
+[[noreturn]] void OutOfRange(const std::string& what) {
+    throw std::runtime_error("field '" + what + "' is out of range");
+}
+
+// A number of a template as a double; a boolean counts as 0 or 1.
+double NumberOf(const TemplateJson& v, const std::string& what) {
+    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+    if (!v.is_number()) throw std::runtime_error("field '" + what + "' is not a number");
+    return v.get<double>();
+}
+
+// Converting a double outside a float's or an int's range is undefined behaviour, so every number
+// read from a template is checked first.
+float FloatOf(const TemplateJson& v, const std::string& what) {
+    const double d = NumberOf(v, what);
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) OutOfRange(what);
+    return static_cast<float>(d);
+}
+
+// Integral values exactly; other numbers toward zero, as a C++ conversion would.
+int IntOf(const TemplateJson& v, const std::string& what, int lo, int hi) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(hi)) OutOfRange(what);
+        return static_cast<int>(u);
     }
-    if (it->is_boolean()) {
-        v = static_cast<T>(it->get<bool>());
-        return true;
+    if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i < lo || i > hi) OutOfRange(what);
+        return static_cast<int>(i);
     }
-    throw std::runtime_error(std::string("field '") + key + "' is not a number");
+    const double d = std::trunc(NumberOf(v, what));
+    if (!std::isfinite(d) || d < lo || d > hi) OutOfRange(what);
+    return static_cast<int>(d);
 }
 }  // namespace
 
 void FieldMap::Float(const char* key, float& v) {
-    if (reading()) ReadNumber(j_, key, v);
-    else j_[key] = v;
+    if (reading()) {
+        if (auto it = j_.find(key); it != j_.end()) v = FloatOf(*it, key);
+    } else {
+        j_[key] = v;
+    }
 }
 void FieldMap::Int(const char* key, int& v) {
-    if (reading()) ReadNumber(j_, key, v);
-    else j_[key] = v;
+    Int(key, v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+void FieldMap::Int(const char* key, int& v, int min, int max) {
+    if (reading()) {
+        if (auto it = j_.find(key); it != j_.end()) v = IntOf(*it, key, min, max);
+    } else {
+        j_[key] = v;
+    }
 }
 void FieldMap::Bool(const char* key, bool& v) {
     if (reading()) {
@@ -67,7 +100,8 @@ void FieldMap::ColorField(const char* key, Color& v) {
             if (!Color::Parse(it->get<std::string>(), &v))
                 throw std::runtime_error(std::string("field '") + key + "' is not a colour");
         } else if (it->is_array() && it->size() >= 3) {
-            v = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), it->size() > 3 ? (*it)[3].get<float>() : 1.f};
+            const auto& a = *it;
+            v = {FloatOf(a[0], key), FloatOf(a[1], key), FloatOf(a[2], key), a.size() > 3 ? FloatOf(a[3], key) : 1.f};
         } else {
             throw std::runtime_error(std::string("field '") + key + "' is not a colour");
         }
@@ -80,7 +114,7 @@ void FieldMap::Vec2Field(const char* key, Vec2& v) {
         auto it = j_.find(key);
         if (it == j_.end()) return;
         if (!it->is_array() || it->size() != 2) throw std::runtime_error(std::string("field '") + key + "' is not [x, y]");
-        v = {(*it)[0].get<float>(), (*it)[1].get<float>()};
+        v = {FloatOf((*it)[0], key), FloatOf((*it)[1], key)};
     } else {
         j_[key] = {v.x, v.y};
     }
@@ -193,11 +227,22 @@ Vec2 ReadVec2(const TemplateJson& j, const char* key, Vec2 def) {
     auto it = j.find(key);
     if (it == j.end()) return def;
     if (!it->is_array() || it->size() != 2) throw std::runtime_error(std::string("rect.") + key + " is not [x, y]");
-    return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+    const std::string what = std::string("rect.") + key;
+    return {FloatOf((*it)[0], what), FloatOf((*it)[1], what)};
 }
 
-Node* Build(const TemplateJson& j, Node* parent, TemplateContext& ctx) {
+float ReadFloat(const TemplateJson& j, const char* key, float def) {
+    auto it = j.find(key);
+    return it == j.end() ? def : FloatOf(*it, std::string("rect.") + key);
+}
+
+// Deeper trees than any screen needs are refused instead of recursing until the stack runs out.
+constexpr int kMaxTemplateDepth = 64;
+
+Node* Build(const TemplateJson& j, Node* parent, TemplateContext& ctx, int depth = 0) {
     if (!j.is_object()) throw std::runtime_error("a node is not an object");
+    if (depth > kMaxTemplateDepth)
+        throw std::runtime_error("nodes nested deeper than " + std::to_string(kMaxTemplateDepth) + " levels");
     std::string name = j.value("name", std::string("Node"));
     Node* n = Node::Create(name, parent);
     if (!ctx.root) ctx.root = n;
@@ -211,8 +256,8 @@ Node* Build(const TemplateJson& j, Node* parent, TemplateContext& ctx) {
         n->sizeDelta = ReadVec2(r, "size", n->sizeDelta);
         Vec2 s = ReadVec2(r, "scale", {n->localScale.x, n->localScale.y});
         n->localScale = {s.x, s.y, 1};
-        n->localRotation = r.value("rotation", 0.f);
-        n->depth = r.value("depth", 0.f);
+        n->localRotation = ReadFloat(r, "rotation", 0.f);
+        n->depth = ReadFloat(r, "depth", 0.f);
     }
     if (auto it = j.find("components"); it != j.end()) {
         if (!it->is_array()) throw std::runtime_error("components of " + name + " is not a list");
@@ -229,7 +274,7 @@ Node* Build(const TemplateJson& j, Node* parent, TemplateContext& ctx) {
     }
     if (auto it = j.find("children"); it != j.end()) {
         if (!it->is_array()) throw std::runtime_error("children of " + name + " is not a list");
-        for (const auto& ch : *it) Build(ch, n, ctx);
+        for (const auto& ch : *it) Build(ch, n, ctx, depth + 1);
     }
     return n;
 }

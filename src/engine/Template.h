@@ -40,6 +40,9 @@ public:
 
     void Float(const char* key, float& v);
     void Int(const char* key, int& v);
+    // An integer that must lie in [min, max] (counts that size an allocation): anything else fails
+    // the template.
+    void Int(const char* key, int& v, int min, int max);
     void Bool(const char* key, bool& v);
     void String(const char* key, std::string& v);
     void ColorField(const char* key, Color& v);

@@ -5,6 +5,7 @@
 
 #include "EngineFixture.h"
 #include "engine/Log.h"
+#include "engine/Particles.h"
 #include "engine/Template.h"
 #include "engine/Widgets.h"
 
@@ -131,6 +132,62 @@ TEST_F(EngineTest, MalformedTemplatesFailWithAClearLogLine) {
     EXPECT_EQ(y->GetComponent<PopupLike>()->container, nullptr);
     EXPECT_EQ(errors.size(), 2u);
     SetLogSink({});
+}
+
+// Numbers outside their field's range were undefined behaviour (1e30 into an int) or sized huge
+// allocations (a burst of 2147483647 particles reserved 111 GB); now they fail the template.
+TEST_F(EngineTest, NumbersOutsideTheirFieldsRangeFailTheTemplate) {
+    std::vector<std::string> errors;
+    SetLogSink([&](LogLevel l, std::string_view s) {
+        if (l >= LogLevel::Warning) errors.emplace_back(s);
+    });
+    auto deep = [](int levels) {
+        std::string j;
+        for (int i = 0; i < levels; ++i) j += R"({"name": "n", "children": [)";
+        j += R"({"name": "leaf"})";
+        for (int i = 0; i < levels; ++i) j += "]}";
+        return j;
+    };
+    struct Case {
+        std::string json;
+        const char* needle;
+    } cases[] = {
+        {R"({"name": "X", "components": [{"type": "PopupLike", "popupType": 1e30}]})", "'popupType' is out of range"},
+        {R"({"name": "X", "components": [{"type": "PopupLike", "popupType": -1e30}]})", "'popupType' is out of range"},
+        {R"({"name": "X", "components": [{"type": "PopupLike", "popupType": 9223372036854775808}]})", "'popupType' is out of range"},
+        {R"({"name": "X", "components": [{"type": "PopupLike", "popupType": 2147483648}]})", "'popupType' is out of range"},
+        {R"({"name": "X", "components": [{"type": "PopupLike", "interval": 1e300}]})", "'interval' is out of range"},
+        {R"({"name": "X", "components": [{"type": "Shape", "color": [1e300, 0, 0]}]})", "'color' is out of range"},
+        {R"({"name": "X", "rect": {"pos": [0, -1e300]}})", "rect.pos' is out of range"},
+        {R"({"name": "X", "rect": {"rotation": 1e39}})", "rect.rotation' is out of range"},
+        {R"({"name": "X", "components": [{"type": "ParticleBurst", "count": 2147483647}]})", "'count' is out of range"},
+        {R"({"name": "X", "components": [{"type": "ParticleBurst", "count": -1}]})", "'count' is out of range"},
+        {deep(100), "nested deeper than 64"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 120));
+        errors.clear();
+        auto t = Template::Parse(c.json, "T");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Instantiate(), nullptr);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors.back().find(c.needle), std::string::npos) << errors.back();
+    }
+    SetLogSink({});
+    // The edges themselves are fine.
+    auto t = Template::Parse(R"({"name": "Y", "rect": {"rotation": 3.4e38},
+        "components": [{"type": "PopupLike", "popupType": 2147483647, "interval": -3.4e38},
+                       {"type": "ParticleBurst", "count": 4096, "playOnEnable": false}],
+        "children": [)" + deep(60) + "]}");
+    ASSERT_TRUE(t);
+    Node* y = t->Instantiate();
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->GetComponent<PopupLike>()->popupType, 2147483647);
+    EXPECT_EQ(y->GetComponent<ParticleBurst>()->count, 4096);
+    auto truncated = Template::Parse(R"({"name": "Z", "components": [{"type": "PopupLike", "popupType": -12.7}]})");
+    Node* z = truncated->Instantiate();
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->GetComponent<PopupLike>()->popupType, -12);
 }
 
 TEST_F(EngineTest, TemplateArchiveFromAZipByAssetName) {

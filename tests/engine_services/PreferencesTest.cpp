@@ -90,6 +90,8 @@ TEST(Preferences, DamagedOrForeignFilesLoadWhatIsUsable) {
         {"not an object", "[1,2,3]", false},
         {"empty", "", false},
         {"odd types skipped", "{\"sound\":1,\"f\":1.5,\"arr\":[1],\"huge\":99999999999}", true},
+        // 2^64 - 1 would wrap to -1 through a signed read.
+        {"unsigned past 64-bit signed", "{\"sound\":1,\"huge\":18446744073709551615}", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

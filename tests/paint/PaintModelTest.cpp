@@ -1,6 +1,9 @@
 // Mark data and progress records: lookups, the JSON forms, and what bad input gets.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
+#include "paint/model/JsonRead.h"
 #include "paint/model/PaintMarkData.h"
 #include "paint/model/PaintProgress.h"
 
@@ -93,6 +96,9 @@ TEST(PaintMarkData, BadTextIsAFailureNeverACrash) {
         {R"({"zones":[{"uid":null}]})", "uid"},
         {R"({"zones":[{"uid":1.5}]})", "uid"},
         {R"({"zones":[{"uid":4294967296}]})", "uid"},
+        {R"({"zones":[{"uid":1e30}]})", "uid"},
+        {R"({"zones":[{"uid":-1e300}]})", "uid"},
+        {R"({"zones":[{"uid":2147483648.0}]})", "uid"},
         {R"({"sketches":[{"zones":[1,"2"]}]})", "zones[1]"},
         {R"({"sketches":[{"r":true}]})", "r"},
     };
@@ -105,6 +111,36 @@ TEST(PaintMarkData, BadTextIsAFailureNeverACrash) {
     auto d = PaintMarkData::FromJson(R"({"zones":[{"uid":12.0}]})");
     ASSERT_TRUE(d);
     EXPECT_EQ(d->zones[0].uid, 12);
+}
+
+// The edges of each integer width, as integers and as floats: 2^63 as a float once passed the
+// check of a 64-bit field (it equals the double nearest to its largest value) and was undefined.
+TEST(JsonRead, IntegerAndFloatRangesAreExact) {
+    using Quorvel::Json::Json;
+    using Quorvel::Json::ReadValue;
+    auto fails = [](auto tag, const char* text) {
+        try {
+            ReadValue<decltype(tag)>(Json::parse(text), "v");
+            return false;
+        } catch (const Quorvel::Json::JsonReadError&) {
+            return true;
+        }
+    };
+    EXPECT_TRUE(fails(std::int64_t{}, "9223372036854775808"));
+    EXPECT_TRUE(fails(std::int64_t{}, "9223372036854775808.0"));
+    EXPECT_TRUE(fails(std::int64_t{}, "1e19"));
+    EXPECT_TRUE(fails(std::int64_t{}, "-9223372036854777856.0"));
+    EXPECT_EQ(ReadValue<std::int64_t>(Json::parse("-9223372036854775808.0"), "v"), INT64_MIN);
+    EXPECT_EQ(ReadValue<std::int64_t>(Json::parse("9223372036854775807"), "v"), INT64_MAX);
+    EXPECT_TRUE(fails(std::uint64_t{}, "18446744073709551616.0"));
+    EXPECT_TRUE(fails(std::uint64_t{}, "-1"));
+    EXPECT_TRUE(fails(std::int32_t{}, "2147483648.0"));
+    EXPECT_EQ(ReadValue<std::int32_t>(Json::parse("2147483647.0"), "v"), 2147483647);
+    EXPECT_EQ(ReadValue<std::int32_t>(Json::parse("-2147483648.0"), "v"), INT32_MIN);
+    EXPECT_TRUE(fails(float{}, "1e300"));
+    EXPECT_TRUE(fails(float{}, "-1e39"));
+    EXPECT_FLOAT_EQ(ReadValue<float>(Json::parse("3.4e38"), "v"), 3.4e38f);
+    EXPECT_DOUBLE_EQ(ReadValue<double>(Json::parse("1e300"), "v"), 1e300);
 }
 
 TEST(PaintMarkData, ValidateNamesEveryContentProblem) {

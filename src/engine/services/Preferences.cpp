@@ -34,7 +34,7 @@ void JsonPreferences::Load() {
         return;
     }
     for (auto& [key, value] : doc.items()) {
-        if (value.is_number_integer()) {
+        if (value.is_number_integer() && !(value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))) {
             const auto v = value.get<std::int64_t>();
             if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
                 values_[key] = static_cast<int>(v);

@@ -51,15 +51,19 @@ T ReadValue(const Json& v, const std::string& where) {
         }
         if (v.is_number_float()) {
             double d = v.get<double>();
+            // Lim::max() rounds up to 2^digits as a double, itself out of range: compare with that.
             if (!std::isfinite(d) || std::floor(d) != d || d < static_cast<double>(Lim::min()) ||
-                d > static_cast<double>(Lim::max()))
+                d >= std::ldexp(1.0, Lim::digits))
                 throw JsonReadError(where + ": expected an integer");
             return static_cast<T>(d);
         }
         throw JsonReadError(where + ": expected an integer");
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!v.is_number()) throw JsonReadError(where + ": expected a number");
-        return v.get<T>();
+        const double d = v.get<double>();
+        if (std::isfinite(d) && std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+            throw JsonReadError(where + ": number out of range");
+        return static_cast<T>(d);
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!v.is_string()) throw JsonReadError(where + ": expected a string");
         return v.get<std::string>();

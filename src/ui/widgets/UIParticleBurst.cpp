@@ -129,14 +129,14 @@ void UIParticleBurst::Draw(Engine::DrawContext& ctx) {
 
 void UIParticleBurst::Fields(Engine::FieldMap& f) {
     Graphic::Fields(f);
-    f.Int("bursts", bursts);
-    f.Int("sparksPerBurst", sparksPerBurst);
+    f.Int("bursts", bursts, 0, kMaxBursts);
+    f.Int("sparksPerBurst", sparksPerBurst, 0, kMaxSparksPerBurst);
     f.Float("burstInterval", burstInterval);
     f.Float("burstSpread", burstSpread);
     f.Float("sparkSpeed", sparkSpeed);
     f.Float("sparkLife", sparkLife);
     f.Float("sparkSize", sparkSize);
-    f.Int("confetti", confetti);
+    f.Int("confetti", confetti, 0, kMaxConfetti);
     f.Float("confettiTop", confettiTop);
     f.Float("confettiSize", confettiSize);
     f.Float("gravity", gravity);

@@ -11,6 +11,8 @@ namespace Quorvel::UI {
 
 class UIParticleBurst : public Engine::Graphic {
 public:
+    // A template may ask for at most this much (each particle is kept and drawn every frame).
+    static constexpr int kMaxBursts = 64, kMaxSparksPerBurst = 1024, kMaxConfetti = 4096;
     int bursts = 4;             // firework bursts
     int sparksPerBurst = 44;
     float burstInterval = 0.32f;
