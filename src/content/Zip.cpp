@@ -105,6 +105,20 @@ ZipHandle OpenChecked(const std::string& path, const std::optional<std::string>&
             error = "refused entry \"" + name + "\": a directory without a final /";
             return nullptr;
         }
+        // libzip 1.7 leaks about half a kilobyte for each entry it then refuses to open for its
+        // method, so such an archive is refused here, before any entry is opened.
+        if (!directory && (st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
+            !zip_encryption_method_supported(st.encryption_method, 0)) {
+            error = "refused entry \"" + name + "\": encryption method " + std::to_string(st.encryption_method) +
+                    " not supported";
+            return nullptr;
+        }
+        if (!directory && (st.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+            !zip_compression_method_supported(st.comp_method, 0)) {
+            error = "refused entry \"" + name + "\": compression method " + std::to_string(st.comp_method) +
+                    " not supported";
+            return nullptr;
+        }
         Entry e{static_cast<zip_uint64_t>(i), std::move(name), directory};
         e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         e.compSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;

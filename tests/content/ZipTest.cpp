@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include <malloc.h>
+
 #include <map>
 #include <random>
 
@@ -315,6 +317,47 @@ TEST(Zip, CountAndSizeAreCappedAndAFailureLeavesNoNewFiles) {
     auto d = UnzipToDirectory(tmp / "mixed.zip", tmp / "out-d", kPw);
     EXPECT_FALSE(d);
     EXPECT_EQ(ListFiles(tmp.Path() / "out-d"), std::vector<std::string>{"keep.txt"});
+}
+
+// libzip 1.7 leaked about 0.5 KB for every entry it refused with "Encryption method not
+// supported": a package whose entries claim an unknown method (strong encryption) is now refused
+// before any entry is opened, and trying it again and again takes no memory.
+TEST(Zip, EntriesOfUnsupportedMethodsAreRefusedWithoutLeaking) {
+    TempDir tmp;
+    auto w = ZipWriter::Create(tmp / "plain.zip");
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(w->AddBytes("v1/f" + std::to_string(i), "payload", ZipCompression::Store));
+    ASSERT_TRUE(w->Close());
+    std::string strong = ReadFile(tmp.Path() / "plain.zip");
+    std::string deflate64 = strong;
+    // Flag bits 0 and 6 (encrypted, strong encryption) in every local and central header; or
+    // compression method 9 (Deflate64), which libzip cannot read.
+    for (size_t i = 0; i + 12 < strong.size(); ++i) {
+        const bool local = strong.compare(i, 4, "PK\x03\x04") == 0, central = strong.compare(i, 4, "PK\x01\x02") == 0;
+        if (!local && !central) continue;
+        strong[i + (local ? 6 : 8)] |= 0x41;
+        deflate64[i + (local ? 8 : 10)] = 9;
+    }
+    WriteFile(tmp.Path() / "strong.zip", strong);
+    WriteFile(tmp.Path() / "deflate64.zip", deflate64);
+    for (const char* f : {"strong.zip", "deflate64.zip"}) {
+        SCOPED_TRACE(f);
+        std::string error;
+        EXPECT_FALSE(UnzipToMemory(tmp / f, kPw, {}, &error));
+        EXPECT_NE(error.find("method"), std::string::npos) << error;
+        EXPECT_NE(error.find("not supported"), std::string::npos) << error;
+        auto r = UnzipToDirectory(tmp / f, tmp / "out", kPw);
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(Unpacked(tmp.Path() / "out").empty());
+    }
+    auto inUse = [] { return mallinfo2().uordblks; };
+    for (int i = 0; i < 5; ++i) UnzipToMemory(tmp / "strong.zip", kPw);  // one-time set-up of the libraries
+    const size_t before = inUse();
+    for (int i = 0; i < 400; ++i) {
+        UnzipToMemory(tmp / "strong.zip", kPw);
+        UnzipToMemory(tmp / "deflate64.zip", std::nullopt);
+    }
+    // 800 refused opens leaked some 400 KB before; allocator slack stays far below that.
+    EXPECT_LT(inUse(), before + 64 * 1024);
 }
 
 TEST(Zip, DamagedArchivesFailAndExistingFilesAreReplaced) {
