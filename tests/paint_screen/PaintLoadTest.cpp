@@ -1,5 +1,7 @@
 // Opening a picture: where the package comes from, what stays in the cache, what makes it fail,
 // and a half-finished picture opened again.
+#include <zlib.h>
+
 #include "PaintSceneKit.h"
 
 using namespace PaintTest;
@@ -62,6 +64,16 @@ TEST_F(PaintLoad, PackageFromTheAssetsTheCacheOrTheEndpoint) {
     }
 }
 
+namespace {
+// The PNG with the size in its header replaced (and the header's checksum made right again).
+std::string ClaimSize(std::string png, std::uint32_t side) {
+    for (int i = 0; i < 8; ++i) png[16 + i] = static_cast<char>(side >> (24 - 8 * (i % 4)));
+    const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<char>(crc >> (24 - 8 * i));
+    return png;
+}
+}  // namespace
+
 TEST_F(PaintLoad, DamagedPackagesAndPicturesFailCleanly) {
     const LevelPlan plan = GridPlan(64, 64, 4, 4, 3);
     struct Case {
@@ -77,6 +89,11 @@ TEST_F(PaintLoad, DamagedPackagesAndPicturesFailCleanly) {
              return PackageBytes(l);
          }},
         {"zone image that is no image", [](BuiltLevel& l) { l.zonePng = "not a picture"; return PackageBytes(l); }},
+        // Its header claims 60,000 x 60,000 pixels (14 GB): refused before any pixel memory.
+        {"zone image claiming 60,000 x 60,000", [](BuiltLevel& l) { l.zonePng = ClaimSize(l.zonePng, 60000); return PackageBytes(l); }},
+        {"colour picture cut short", [](BuiltLevel& l) { l.colourPng.resize(l.colourPng.size() / 2); return PackageBytes(l); }},
+        {"grey picture in a format other than PNG and JPEG",
+         [](BuiltLevel& l) { l.greyPng = "P6\n64 64\n255\n" + std::string(64 * 64 * 3, '\x80'); return PackageBytes(l); }},
     };
     int n = 0;
     for (const Case& c : cases) {
