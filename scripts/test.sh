@@ -21,4 +21,14 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORV
 cmake --build "$root/build-asan" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --timeout 900
+
+echo "== fuzzing (libFuzzer with ASan + UBSan, 20 s a target) =="
+if command -v clang++-14 >/dev/null 2>&1; then
+  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORVEL_FUZZ=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_CONTENT=OFF >/dev/null
+  cmake --build "$root/build-fuzz" --parallel "$jobs" --target quorvel_fuzz
+  "$root/scripts/fuzz.sh" "$root/build-fuzz" 20
+else
+  echo "[fuzz] clang++-14 is not installed: fuzzing skipped (scripts/deps.sh installs it)"
+fi
 echo "== all tests passed =="

@@ -1,0 +1,1 @@
+t4vSogXtTcNcspvuIx8lTIG2aLNWDJESIWWQRbDiefw=
