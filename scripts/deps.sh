@@ -9,11 +9,12 @@ packages=(
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev
   libzip-dev zipmerge ziptool librsvg2-dev libnotify-dev
   libavcodec-dev libavformat-dev libswscale-dev ffmpeg
-  libspng-dev libturbojpeg0-dev clang-14 libclang-rt-14-dev
+  libspng-dev libturbojpeg0-dev libwebp-dev clang-14 libclang-rt-14-dev
   fonts-noto-core fonts-droid-fallback
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   nginx-light zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates
   libx11-dev librsvg2-bin dpkg-dev
+  mate-backgrounds  # real photographs: test inputs of the photo import
 )
 
 # npm fetches the emoji art of the catalogue at build time. A Node.js that brings its own npm (as

@@ -22,6 +22,7 @@
 #include "gallery/DailyReminders.h"
 #include "gallery/GalleryFlowCtrl.h"
 #include "gallery/GalleryScene.h"
+#include "gallery/PhotoImportFlow.h"
 #include "ui/locale/StringExtension.h"
 #include "paint/screen/PaintScene.h"
 #include "paint/screen/ReplayVideo.h"
@@ -38,6 +39,8 @@ void PrintHelp() {
         "  --level ID          open picture ID on the paint screen after the launch (a finished\n"
         "                      picture opens the gallery on its notice); a picture that cannot be\n"
         "                      loaded ends the program with exit code 1\n"
+        "  --import FILE       open the gallery on the window that makes a picture of your own from\n"
+        "                      FILE (PNG, JPEG, WebP or SVG; files dropped on the window do the same)\n"
         "  --headless          no window: draw with the software renderer (needs --script)\n"
         "  --size WxH          window or headless screen size in pixels (default: a window that\n"
         "                      fits the display, as it was left last time; 1080x1920 headless)\n"
@@ -75,6 +78,7 @@ struct Options {
     std::string dataDir, assetsDir, script;
     std::string videoLevel, videoFile;
     std::string level;  // empty: the gallery
+    std::string importFile;  // a photo to make a picture of
 };
 
 // "--flag VALUE" or "--flag=VALUE".
@@ -202,7 +206,8 @@ int main(int argc, char** argv) {
         } else if (TakeValue(argc, argv, i, "--data-dir", &opt.dataDir) ||
                    TakeValue(argc, argv, i, "--assets-dir", &opt.assetsDir) ||
                    TakeValue(argc, argv, i, "--script", &opt.script) ||
-                   TakeValue(argc, argv, i, "--level", &opt.level)) {
+                   TakeValue(argc, argv, i, "--level", &opt.level) ||
+                   TakeValue(argc, argv, i, "--import", &opt.importFile)) {
         } else {
             std::fprintf(stderr, "quorvel: unknown option %s (see --help)\n", argv[i]);
             return 2;
@@ -275,6 +280,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Quorvel::LaunchCtrl::OpenLevel() = opt.level;
+    if (!opt.importFile.empty()) Quorvel::Gallery::RequestPhotoImport(opt.importFile);
+    app.onDropFile = [](const std::string& path) { Quorvel::Gallery::RequestPhotoImport(path); };
     Quorvel::GamePlay::InstallVideoMaker();
     RegisterScenes(app);
     app.LoadScene(0);

@@ -4,6 +4,7 @@
 
 #include "content/ArchiveUtility.h"
 #include "content/IdRule.h"
+#include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
 #include "engine/services/FileSystem.h"
@@ -91,11 +92,15 @@ Engine::Coroutine ImageLoadModule::LoadThumbnailImageCoroutine(ImageLoadTaskPtr 
     // The player's own preview, then the cache, then the endpoint.
     const std::string preview = GamePath() + L + "/thumbnail.jpg";
     const std::string cached = CachePath() + L + ".jpg";
+    // The player's own pictures keep their thumbnail beside their package.
+    const std::string mine = Utility::IdRule::IsValid(L) ? Utility::MyPictureUtility::ThumbnailOf(L) : std::string();
     std::string localFile;
     if (Engine::FileSystem::FileExists(preview))
         localFile = preview;
     else if (Engine::FileSystem::FileExists(cached))
         localFile = cached;
+    else if (!mine.empty() && Engine::FileSystem::FileExists(mine))
+        localFile = mine;
 
     std::optional<Engine::Image> image;
     bool failed = false;

@@ -6,6 +6,7 @@
 #include "content/ArchiveUtility.h"
 #include "content/Gzip.h"
 #include "content/IdRule.h"
+#include "content/PhotoImport.h"
 #include "engine/Log.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
@@ -20,6 +21,7 @@ namespace Quorvel::Module {
 using Utility::ArchiveUtility;
 using Utility::DateTime;
 using Utility::IdRule;
+using Utility::MyPictureUtility;
 using Utility::RuntimeDef;
 
 namespace {
@@ -378,6 +380,16 @@ void PlayerModule::RemoveRecord(const std::string& level, bool delCache) {
     if (IdRule::IsValid(level)) {
         if (delCache) ArchiveUtility::DelArchive(ZipCacheDir() + level + ".pdf");
         ArchiveUtility::DelDir(WorkDir(level));
+        // Deleting one of the player's own pictures deletes the picture itself, with what was
+        // unpacked of it.
+        if (delCache && MyPictureUtility::IsMine(level)) {
+            MyPictureUtility::Delete(level);
+            std::error_code ec;
+            std::filesystem::remove(ZipCacheDir() + level + ".dat", ec);
+            std::filesystem::remove_all(ZipCacheDir() + level, ec);
+            if (favLevelArchive) Remove(*favLevelArchive, level);
+            if (favLevelHash.erase(level)) SaveFavArchive();
+        }
     } else {
         Engine::LogWarning("[PlayerModule] RemoveRecord: no files for level id \"" + level + "\"");
     }
@@ -431,6 +443,16 @@ void PlayerModule::MarkUpdateDate(const std::string& uk) {
 // ------------------------------------------------------------------------ catalogue lists
 
 std::vector<LevelData> PlayerModule::GetLevelList(const std::string& cate) {
+    if (cate == MyPictureUtility::CategoryId) {
+        // Made on this device: nothing to refresh from the endpoint.
+        std::vector<LevelData> mine;
+        for (const std::string& id : MyPictureUtility::List()) {
+            LevelData d;
+            d.n = id;
+            mine.push_back(std::move(d));
+        }
+        return mine;
+    }
     if (!IdRule::IsValid(cate)) {
         Engine::LogWarning("[PlayerModule] GetLevelList: refused list id \"" + cate + "\"");
         return {};
@@ -474,6 +496,11 @@ void PlayerModule::BuildUnlockLevels(const LevelConfig& lc) {
     for (const LevelData& e : lc.data) {
         if (!IdRule::IsValid(e.n)) {
             Engine::LogWarning("[PlayerModule] list \"" + id + "\": skipped level id \"" + e.n + "\"");
+            continue;
+        }
+        // The player's own pictures have ids of their own that no catalogue entry may take.
+        if (e.n.rfind(MyPictureUtility::IdPrefix, 0) == 0) {
+            Engine::LogWarning("[PlayerModule] list \"" + id + "\": skipped level id \"" + e.n + "\" (player's own)");
             continue;
         }
         if (e.u > 0 && e.u > pastDays) continue;

@@ -289,6 +289,13 @@ void App::PumpEvents() {
                 }
                 SetPaused(minimised_ || !focused_);
                 break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    const std::string path = e.drop.file;
+                    SDL_free(e.drop.file);
+                    if (onDropFile) onDropFile(path);
+                }
+                break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_F11 && window_) {
                     if (!e.key.repeat) ToggleFullscreen();

@@ -112,6 +112,8 @@ public:
     const FrameStats& stats() const { return stats_; }
     // Runs after each frame is drawn, before it is shown (screenshots of exactly that frame).
     std::function<void()> afterRender;
+    // A file dropped on the window (its local path).
+    std::function<void(const std::string&)> onDropFile;
 
     // Headless surface size change (a new output).
     void Resize(int width, int height);

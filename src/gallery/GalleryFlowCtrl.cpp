@@ -8,6 +8,7 @@
 #include "engine/Tween.h"
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
+#include "gallery/PhotoImportFlow.h"
 #include "services/AnalyticsModule.h"
 #include "ui/locale/StringExtension.h"
 #include "ui/popup/PrefabModule.h"
@@ -101,6 +102,8 @@ void GalleryFlowCtrl::Start() {
     if (game) game->curSceneIndex = 1;
     PopPanel();
     OpenRequestedNotice();
+    // A photo dropped or named on the command line before the gallery was up.
+    Gallery::OpenPendingImport(popCanvas);
 }
 
 void GalleryFlowCtrl::OnDestroy() {

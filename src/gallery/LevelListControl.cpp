@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
 #include "frame/GameModule.h"
@@ -160,18 +161,27 @@ void LevelListControl::OnDestroy() {
     }
 }
 
+std::vector<std::string> LibraryCategoryIds() {
+    std::vector<std::string> ids;
+    if (!Utility::MyPictureUtility::List().empty()) ids.push_back(Utility::MyPictureUtility::CategoryId);
+    auto* player = PlayerModule::Instance();
+    if (player && player->categoryConfig)
+        for (const auto& c : player->categoryConfig->data) ids.push_back(c.n);
+    return ids;
+}
+
 void LevelListControl::Init() {
     data.clear();
-    auto* player = PlayerModule::Instance();
-    if (player && player->categoryConfig) {
-        int i = 0;
-        for (const auto& c : player->categoryConfig->data) {
-            LevelListData d;
-            d.index = i++;
-            d.category = c.n;
-            data.push_back(std::move(d));
-        }
+    int i = 0;
+    for (const std::string& id : LibraryCategoryIds()) {
+        LevelListData d;
+        d.index = i++;
+        d.category = id;
+        data.push_back(std::move(d));
     }
+    // The player's own chapter is one more than the configuration counted.
+    if (auto* g = GameModule::Instance(); g && g->curCategoryOffsetY.size() < data.size())
+        g->curCategoryOffsetY.resize(data.size(), 0.f);
     Bind();
     if (hScroller) hScroller->ReloadData(0);
     auto* game = GameModule::Instance();

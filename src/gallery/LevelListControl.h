@@ -13,6 +13,10 @@
 
 namespace Quorvel::Gallery {
 
+// The library's chapters in order: the player's own pictures first when there are any, then the
+// categories of the configuration.
+std::vector<std::string> LibraryCategoryIds();
+
 class NavCellControl;
 
 // One chapter: a category and its pictures.

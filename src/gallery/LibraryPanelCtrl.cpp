@@ -86,17 +86,14 @@ void NavCellControl::Init() {
     data.clear();
     auto* game = GameModule::Instance();
     curIndex = game ? game->curCategoryIndex : 0;
-    auto* player = Module::PlayerModule::Instance();
-    if (player && player->categoryConfig) {
-        int i = 0;
-        for (const auto& c : player->categoryConfig->data) {
-            NavCellData d;
-            d.index = i;
-            d.n = c.n;
-            d.isSelected = i == curIndex;
-            data.push_back(d);
-            ++i;
-        }
+    int i = 0;
+    for (const std::string& id : LibraryCategoryIds()) {
+        NavCellData d;
+        d.index = i;
+        d.n = id;
+        d.isSelected = i == curIndex;
+        data.push_back(d);
+        ++i;
     }
     Bind();
     if (hScroller) hScroller->ReloadData(0);

@@ -3,6 +3,7 @@
 #include "content/PlayerModule.h"
 #include "engine/Template.h"
 #include "frame/MessageModule.h"
+#include "gallery/PhotoImportFlow.h"
 #include "ui/popup/PrefabModule.h"
 
 namespace Quorvel::Gallery {
@@ -24,7 +25,22 @@ const std::vector<std::string>& WorksLevelCellData::levelList() const {
     return none;
 }
 
+std::string WorksLevelCellData::IdAt(int i) const {
+    if (i < 0) return {};
+    if (HasAddCell()) {
+        if (i == 0) return AddCellId;
+        --i;
+    }
+    const auto& list = levelList();
+    return static_cast<std::size_t>(i) < list.size() ? list[static_cast<std::size_t>(i)] : std::string();
+}
+
 // ---------------------------------------------------------------- cell
+
+void WorksLevelSingleCell::Fields(Engine::FieldMap& f) {
+    PictureCell::Fields(f);
+    f.NodeRef("addImage", addImage);
+}
 
 void WorksLevelSingleCell::Start() {
     if (button) button->onClick.AddListener([this] { OnLevelCellBtn(); });
@@ -34,11 +50,23 @@ void WorksLevelSingleCell::Start() {
 void WorksLevelSingleCell::OnDestroy() { Recycle(); }
 
 void WorksLevelSingleCell::Show(const std::string& lvl, WorksType type) {
+    isAddCell = false;
+    if (addImage) addImage->SetActive(false);
     level = lvl;
     worksType = type;
     auto* player = PlayerModule::Instance();
     levelState = player ? player->GetLevelState(level) : LevelState::Normal;
     BeginShow(level);
+}
+
+void WorksLevelSingleCell::ShowAdd(WorksType type) {
+    Recycle();
+    worksType = type;
+    levelState = LevelState::Normal;
+    BeginShow(std::string());  // no thumbnail: the marks and the picture stay hidden
+    if (loadingImage) loadingImage->SetActive(false);
+    isAddCell = true;
+    if (addImage) addImage->SetActive(true);
 }
 
 void WorksLevelSingleCell::OnThumbnail(const Engine::TexturePtr& tex) {
@@ -59,6 +87,10 @@ void WorksLevelSingleCell::UpdateHeart() {
 }
 
 void WorksLevelSingleCell::OnLevelCellBtn() {
+    if (isAddCell) {
+        ChoosePhotoToImport();
+        return;
+    }
     if (level.empty()) return;
     auto* game = Module::GameModule::Instance();
     auto* prefab = Module::PrefabModule::Instance();
@@ -90,6 +122,8 @@ void WorksLevelSingleCell::OnFavBtn() {
 
 void WorksLevelSingleCell::Hide() {
     Recycle();
+    isAddCell = false;
+    if (addImage) addImage->SetActive(false);
     if (content) content->SetActive(false);
 }
 
@@ -110,7 +144,8 @@ void WorksLevelRowView::RefreshCellView() {
     auto cells = Cells();
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (!cells[i]) continue;
-        if (i < levels_.size() && !levels_[i].empty()) cells[i]->Show(levels_[i], worksType);
+        if (i < levels_.size() && levels_[i] == WorksLevelCellData::AddCellId) cells[i]->ShowAdd(worksType);
+        else if (i < levels_.size() && !levels_[i].empty()) cells[i]->Show(levels_[i], worksType);
         else cells[i]->Hide();
     }
 }
@@ -234,12 +269,12 @@ void WorksLevelCellControl::SwitchType(WorksType type) {
 }
 
 void WorksLevelCellControl::ResetScroll() {
-    if (!vScroller || data.Count() == 0) return;
+    if (!vScroller || data.CellCount() == 0) return;
     vScroller->JumpToDataIndex(0, 0, 0, true, Engine::Ease::Linear, ResetScrollSeconds);
 }
 
 int WorksLevelCellControl::GetNumberOfCells(Engine::RecycledScroller&) {
-    return RowLayout::RowCount(data.Count(), RowLayout::IsThree(), false);
+    return RowLayout::RowCount(data.CellCount(), RowLayout::IsThree(), false);
 }
 
 float WorksLevelCellControl::GetCellViewSize(Engine::RecycledScroller&, int) {
@@ -251,12 +286,8 @@ Engine::RecycledCellView* WorksLevelCellControl::GetCellView(Engine::RecycledScr
                                                        RowName(worksType, row));
     if (!view) return nullptr;
     const int k = RowLayout::CellsPerRow(RowLayout::IsThree());
-    const auto& list = data.levelList();
     std::vector<std::string> ids(static_cast<std::size_t>(k));
-    for (int i = 0; i < k; ++i) {
-        const std::size_t idx = static_cast<std::size_t>(row * k + i);
-        if (idx < list.size()) ids[static_cast<std::size_t>(i)] = list[idx];
-    }
+    for (int i = 0; i < k; ++i) ids[static_cast<std::size_t>(i)] = data.IdAt(row * k + i);
     view->SetIds(ids, worksType);
     return view;
 }

@@ -19,6 +19,12 @@ public:
     void Init(WorksType type) { worksType = type; }
     const std::vector<std::string>& levelList() const;
     int Count() const { return static_cast<int>(levelList().size()); }
+    // The in-progress tab starts with the cell that makes a new picture from a photo.
+    static constexpr const char* AddCellId = "+";
+    bool HasAddCell() const { return worksType == WorksType::InProgress; }
+    int CellCount() const { return Count() + (HasAddCell() ? 1 : 0); }
+    // The id of grid cell i (AddCellId for the first cell of the in-progress tab; empty past the end).
+    std::string IdAt(int i) const;
 };
 
 // One of the player's pictures: the catalogue cell without the "new" badge, by level id; the heart
@@ -27,11 +33,16 @@ class WorksLevelSingleCell : public PictureCell {
 public:
     std::string level;
     WorksType worksType = WorksType::InProgress;
+    Engine::Node* addImage = nullptr;  // the "+" tile
+    bool isAddCell = false;
 
     void Start() override;
     void OnDestroy() override;
     void Show(const std::string& level, WorksType worksType);
+    // The "+" tile in place of a picture.
+    void ShowAdd(WorksType worksType);
     void Hide();
+    void Fields(Engine::FieldMap& f) override;
     void Recycle();
     void OnLevelCellBtn();
     void OnFavBtn();

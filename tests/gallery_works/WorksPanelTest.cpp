@@ -81,7 +81,9 @@ TEST_F(WorksTest, EmptyTabsShowOnlyTheirNotice) {
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->noDataObj->activeSelf());
         EXPECT_EQ(w->noDataText->text(), L(c.key));
-        EXPECT_EQ(Grid()->NumberOfCells(), 0) << "no rows at all";
+        // No picture rows; the in-progress tab keeps the one row of its "+" cell.
+        EXPECT_EQ(Grid()->NumberOfCells(), c.tab == WorksType::InProgress ? 1 : 0);
+        EXPECT_TRUE(Shown().empty());
         Engine::Node::Destroy(w->node());
         app->Step();
     }
@@ -218,7 +220,7 @@ TEST_F(WorksTest, EachTabKeepsItsScrollPositionAndTheSelectedTabDoesNothing) {
     for (int i = 0; i < 14; ++i) Picture("v021" + std::string(i < 10 ? "0" : "") + std::to_string(i), 20 + i);
     for (int i = 0; i < 14; ++i) Favourite("v021" + std::string(i < 10 ? "0" : "") + std::to_string(i));
     auto* w = Open(WorksType::InProgress);
-    ASSERT_EQ(Grid()->NumberOfCells(), 7);
+    ASSERT_EQ(Grid()->NumberOfCells(), 8) << "the + cell and 14 pictures";
     ASSERT_GT(Grid()->ScrollSize(), 0.f);
     Grid()->SetScrollPosition(Grid()->ScrollSize() * 0.5f);
     app->Step();
@@ -253,7 +255,7 @@ TEST_F(WorksTest, DeletingFromTheNoticeEmptiesTheTabAtOnce) {
     notice->DoDelete();
     Settle();
     EXPECT_EQ(CellOf("v02040"), nullptr);
-    EXPECT_EQ(Grid()->NumberOfCells(), 0);
+    EXPECT_EQ(Grid()->NumberOfCells(), 1) << "only the + cell";
     EXPECT_TRUE(w->noDataObj->activeSelf());
     EXPECT_FALSE(std::filesystem::exists(WorkDir("v02040")));
 }
@@ -301,4 +303,50 @@ TEST_F(WorksTest, ScreensAtPhoneAndTabletSizes) {
         Engine::Node::Destroy(w->node());
         app->Step();
     }
+}
+
+TEST_F(WorksTest, TheInProgressTabStartsWithTheNewPictureCell) {
+    Picture("v02050", 40);
+    Picture("v02051", 100);
+    auto* w = Open(WorksType::InProgress);
+    auto* row = dynamic_cast<Gallery::WorksLevelRowView*>(Grid()->GetCellViewAtDataIndex(0));
+    ASSERT_NE(row, nullptr);
+    auto cells = row->Cells();
+    ASSERT_GE(cells.size(), 2u);
+    EXPECT_TRUE(cells[0]->isAddCell);
+    EXPECT_TRUE(cells[0]->addImage->activeSelf());
+    EXPECT_FALSE(cells[0]->loadingImage->activeSelf());
+    EXPECT_EQ(cells[1]->level, "v02050");
+    EXPECT_FALSE(cells[1]->addImage->activeSelf());
+    Snap("works-in-progress-with-add-cell");
+
+    // Without a desktop portal (no session bus here) the player is told to drop a file instead.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string saved = bus ? bus : "";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    setenv("XDG_RUNTIME_DIR", (Data() + "/no-runtime").c_str(), 1);
+    ASSERT_TRUE(app->Tap(cells[0]->button->node()->Path()));
+    for (int i = 0; i < 200 && PostedNamed("WarningDialog").empty(); ++i) {
+        app->Step(0.02f);
+        SDL_Delay(2);
+    }
+    if (bus) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    if (runtime) setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    const auto warnings = PostedNamed("WarningDialog");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].text, std::vector<std::string>{L("IMPORT_DROP_HINT")});
+    EXPECT_TRUE(PostedNamed("EnterLevel").empty());
+
+    // The other tabs have no such cell.
+    w->SwitchFinished();
+    Settle();
+    for (auto* c : Shown()) EXPECT_FALSE(c->isAddCell);
+    ASSERT_EQ(Grid()->NumberOfCells(), 1);
+    auto* finishedRow = dynamic_cast<Gallery::WorksLevelRowView*>(Grid()->GetCellViewAtDataIndex(0));
+    ASSERT_NE(finishedRow, nullptr);
+    EXPECT_FALSE(finishedRow->Cells()[0]->isAddCell);
+    EXPECT_EQ(finishedRow->Cells()[0]->level, "v02051");
 }

@@ -92,6 +92,10 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     if (image.width > 32767 || image.height > 32767) throw BuildError("the image is too large: at most 32767 pixels a side");
 
     const bool photo = options.photo >= 0 ? options.photo == 1 : !isDrawing;
+    auto step = [&](float done) {
+        if (options.progress) options.progress(done);
+    };
+    step(0);
     // A drawing keeps its own colours too, except those a player could not tell apart on the
     // palette strip (closer than mergeDistance, the distance validate asks of every palette).
     QuantizeOptions qo = options.quantize;
@@ -100,6 +104,7 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     const bool blurFirst = photo && !isDrawing;
     Quantized q = QuantizeImage(blurFirst ? GaussianBlur(image, std::max(image.width, image.height) / 1024.0) : image, qo);
     if (q.palette.empty()) throw BuildError("the image has no opaque pixel: nothing to colour");
+    step(0.4f);
     SegmentOptions so = options.segment;
     if (!photo) so.inkColour = kLineColour;
     if (photo && !q.exact) {
@@ -109,6 +114,7 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     }
     SegmentStats stats;
     Segmentation s = Segment(q, image.width, image.height, so, &stats);
+    step(0.85f);
     if (static_cast<int>(s.zones.size()) > PngUtility::MaxZoneUid)
         throw BuildError("the picture has " + std::to_string(s.zones.size()) + " zones, more than the " +
                          std::to_string(PngUtility::MaxZoneUid) + " a zone image can carry");
@@ -200,6 +206,7 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
             pz[2] = (v >> 16) & 255;
         }
     }
+    step(1);
     return out;
 }
 

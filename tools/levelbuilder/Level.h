@@ -3,6 +3,7 @@
 // and the mark file, all in memory until they are written together.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct MakeOptions {
     // Where composed pictures (JSON recipes) find their emoji.
     std::filesystem::path emojiDir;
     std::filesystem::path artDir;  // the other art sets (ComposeContext)
+    // Told how far MakeLevel is (0..1) between its steps; it may throw to stop the work.
+    std::function<void(float)> progress;
 };
 
 inline constexpr Rgb kLineColour{58, 60, 70};

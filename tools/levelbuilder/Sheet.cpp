@@ -31,13 +31,14 @@ void Blend(Image& img, int x, int y, Rgb c, float a) {
 }  // namespace
 
 struct TextPainter::Impl {
+    std::string regularPath = kFontRegular, boldPath = kFontBold;
     std::map<std::pair<int, bool>, TTF_Font*> fonts;
     TTF_Font* Font(int px, bool bold) {
         px = std::clamp(px, 4, 400);
         auto key = std::make_pair(px, bold);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(bold ? kFontBold : kFontRegular, px);
+        TTF_Font* f = TTF_OpenFont(bold ? boldPath.c_str() : regularPath.c_str(), px);
         if (f == nullptr) throw BuildError(std::string("cannot open the font: ") + TTF_GetError());
         fonts[key] = f;
         return f;
@@ -70,6 +71,11 @@ TextPainter::TextPainter() : impl_(new Impl) {
         delete impl_;
         throw BuildError(std::string("cannot start SDL_ttf: ") + TTF_GetError());
     }
+}
+
+TextPainter::TextPainter(std::string regularFont, std::string boldFont) : TextPainter() {
+    impl_->regularPath = std::move(regularFont);
+    impl_->boldPath = std::move(boldFont);
 }
 
 TextPainter::~TextPainter() {

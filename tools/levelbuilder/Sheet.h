@@ -14,6 +14,8 @@ namespace Quorvel::LevelBuilder {
 class TextPainter {
 public:
     TextPainter();
+    // Noto Sans from other files (the game's own copies).
+    TextPainter(std::string regularFont, std::string boldFont);
     ~TextPainter();
     TextPainter(const TextPainter&) = delete;
     TextPainter& operator=(const TextPainter&) = delete;

@@ -712,8 +712,19 @@ def picture_cell(name, x, side, small, cell_type="LevelSingleCell"):
                      [shape(WHITE, CIRCLE, shadow=True, blur=16, offset=(0, -3), shadowColor="#1E223326"), button(0.88)],
                      [node("Icon", rect(size=(heart * 0.56, heart * 0.56)), [{"type": "RawImage", "raycastTarget": False}])],
                      active=False)
+    extra = []
+    if cell_type == "WorksLevelSingleCell":
+        # The first cell of the in-progress tab: a new picture from a photo.
+        comps[0]["addImage"] = p + "Add"
+        plus = side * 0.3
+        extra.append(node("Add", full(inset), [shape(ACCENT_SOFT, ROUNDED, radius, raycast=False)], [
+            node("Badge", rect(pos=(0, side * 0.08), size=(plus, plus)), [shape(ACCENT, CIRCLE, raycast=False)],
+                 [node("Icon", rect(size=(plus * 0.5, plus * 0.5)), [icon("plus", WHITE)])]),
+            node("Label", rect((0, 0), (1, 0), (0.5, 0), (0, side * 0.1), (-24, 48 if small else 56)),
+                 text(size=26 if small else 32, color=ACCENT, bold=True, key="IMPORT_TITLE", wrap=False)),
+        ], active=False))
     content = node("Content", full(), None, [card_, loading, preview] + ([new] if badge else []) +
-                   [finished, progress, heart_btn])
+                   [finished, progress, heart_btn] + extra)
     # Placed by its share of the row's width, so a wider (tablet) canvas spreads the cells evenly.
     return node(name, rect((x / 1080, 0.5), pivot=(0.5, 0.5), pos=(0, 0), size=(side, side)), comps, [content])
 
@@ -860,7 +871,7 @@ def works_panel():
             works_tab("Collection", 2 / 3, "FAVORITES"),
         ]),
         grid,
-        node("Empty", rect(pos=(0, 40), size=(880, 520)), [shape(WHITE, ROUNDED, 48, shadow=True, blur=40,
+        node("Empty", rect(pos=(0, -150), size=(880, 520)), [shape(WHITE, ROUNDED, 48, shadow=True, blur=40,
                                                                    offset=(0, -8), shadowColor="#1E22331A")], [
             node("Badge", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -72), size=(160, 160)),
                  [shape(ACCENT_SOFT, CIRCLE, raycast=False)], [node("Icon", rect(size=(84, 84)), [icon("palette", ACCENT)])]),
@@ -983,6 +994,60 @@ def more_cell_view():
     ])
 
 
+def import_panel():
+    # The photo becomes a picture: preview with the photo in its corner, the detail in three steps,
+    # the zone count, Start. The veil over the preview shows the work and its cancel button.
+    frame = 880
+    detail = []
+    for i, (name, key) in enumerate((("LowBtn", "IMPORT_DETAIL_LOW"), ("MidBtn", "IMPORT_DETAIL_MID"),
+                                      ("HighBtn", "IMPORT_DETAIL_HIGH"))):
+        detail.append(node(name, rect((0.5, 0.5), pivot=(0.5, 0.5), pos=((i - 1) * 284, 0), size=(268, 96)),
+                           [shape(ACCENT_SOFT, ROUNDED, -1), button(0.95)],
+                           [node("Label", full(), text(size=32, color=ACCENT, bold=True, key=key, wrap=False))]))
+    busy = node("Busy", full(), [shape("#FFFFFFD9", ROUNDED, 40, raycast=True)], [
+        node("Status", rect(pos=(0, 110), size=(760, 64)), text(size=38, bold=True)),
+        node("ProgressRect", rect(pos=(0, 30), size=(600, 20)), [shape(TRACK, ROUNDED, -1, raycast=False)],
+             [node("ProgressBar", rect((0, 0), (0, 1), (0, 0.5), (0, 0), (0, 0)),
+                   [shape(ACCENT, ROUNDED, -1, raycast=False)], active=False)]),
+        node("Percent", rect(pos=(0, -20), size=(600, 48)), text("0%", 30, INK2, True, wrap=False)),
+        pill_button("CancelBtn", rect(pos=(0, -130), size=(420, 104)), "CANCEL", WHITE, ACCENT, 32),
+    ], active=False)
+    preview = node("Frame", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -152), size=(frame, frame)),
+                   [shape("#F1F2F7FF", ROUNDED, 40, raycast=False)], [
+        node("Preview", rect(size=(frame - 48, frame - 48)),
+             [{"type": "RawImage", "cornerRadius": 12, "raycastTarget": False}], active=False),
+        node("PhotoCard", rect((0, 0), pivot=(0, 0), pos=(24, 24), size=(232, 232)),
+             [shape(WHITE, ROUNDED, 24, shadow=True, blur=24, offset=(0, -4), shadowColor="#1E223333",
+                    raycast=False)], [
+            node("PhotoBox", rect(size=(216, 216)), None, [
+                node("Photo", rect(size=(216, 216)),
+                     [{"type": "RawImage", "cornerRadius": 16, "raycastTarget": False}], active=False),
+            ]),
+        ]),
+        busy,
+    ])
+    card_node = card("Card", (960, 1560), [
+        close_button(),
+        node("Title", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -52), size=(700, 72)),
+             text(size=48, bold=True, key="IMPORT_TITLE")),
+        preview,
+        node("Zones", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -1052), size=(860, 52)), text(size=32, color=INK2)),
+        node("DetailTitle", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -1120), size=(860, 48)),
+             text(size=30, color=INK2, bold=True, key="IMPORT_DETAIL")),
+        node("Detail", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -1176), size=(860, 104)),
+             [shape("#F1F2F7FF", ROUNDED, -1, raycast=False)], detail),
+        pill_button("StartBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 64), size=(640, 116)), "START"),
+    ])
+    f = "Card/Frame/"
+    return popup("ImportPanel", {
+        "type": "ImportPanelCtrl", "titleText": "Card/Title", "previewFrame": "Card/Frame",
+        "previewImage": f + "Preview", "photoImage": f + "PhotoCard/PhotoBox/Photo", "busyObj": f + "Busy",
+        "statusText": f + "Busy/Status", "progressBar": f + "Busy/ProgressRect/ProgressBar",
+        "percentText": f + "Busy/Percent", "cancelBtn": f + "Busy/CancelBtn", "zoneText": "Card/Zones",
+        "lowBtn": "Card/Detail/LowBtn", "midBtn": "Card/Detail/MidBtn", "highBtn": "Card/Detail/HighBtn",
+        "startBtn": "Card/StartBtn", "closeBtn": "Card/CloseBtn"}, card_node)
+
+
 def write(name, tree):
     path = os.path.join(OUT, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
@@ -1000,6 +1065,7 @@ if __name__ == "__main__":
     write("FirstLevelNotify", first_level_notify())
     write("GDPRWarning", gdpr_warning())
     write("VideoExport", video_export())
+    write("ImportPanel", import_panel())
     write("NotifyWithTexture", notify_with_texture())
     write("WinFx", winfx())
     write("SideFloatNotify", side_float_notify())

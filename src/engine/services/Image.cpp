@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <spng.h>
 #include <turbojpeg.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <bit>
@@ -64,6 +65,9 @@ bool IsPng(const std::uint8_t* d, size_t n) {
 }
 bool IsJpeg(const std::uint8_t* d, size_t n) {
     return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+}
+bool IsWebp(const std::uint8_t* d, size_t n) {
+    return n >= 12 && std::memcmp(d, "RIFF", 4) == 0 && std::memcmp(d + 8, "WEBP", 4) == 0;
 }
 
 // Ancillary chunks (text, colour profiles, unknown ones) may hold this much, each and all together:
@@ -166,6 +170,57 @@ std::optional<Image> DecodeJpeg(const std::uint8_t* data, size_t size, const Dec
             else
                 p[0] = r, p[1] = g, p[2] = b, p[3] = 255;
         }
+    }
+    return image;
+}
+
+// Still WebP pictures (lossy or lossless, with alpha) by libwebp, the size from the header checked
+// first; animations are refused.
+std::optional<Image> DecodeWebp(const std::uint8_t* data, size_t size, const DecodeOptions& options,
+                                std::string* error) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) {
+        SetError(error, "WebP header: damaged or cut short");
+        return std::nullopt;
+    }
+    if (features.has_animation) {
+        SetError(error, "WebP: animations are not pictures");
+        return std::nullopt;
+    }
+    if (features.width <= 0 || features.height <= 0) {
+        SetError(error, "WebP header: no size");
+        return std::nullopt;
+    }
+    std::optional<Image> image =
+        Sized(static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height), options, error);
+    if (!image) return std::nullopt;
+    const int stride = static_cast<int>(image->Stride());
+    if (options.bottomRowFirst) {
+        // libwebp writes top row first: a negative stride from the last row turns it.
+        WebPDecoderConfig config;
+        if (!WebPInitDecoderConfig(&config)) {
+            SetError(error, "WebP: library version mismatch");
+            return std::nullopt;
+        }
+        config.output.colorspace = options.layout == PixelLayout::ARGB ? MODE_ARGB : MODE_RGBA;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = image->pixels.data() + static_cast<size_t>(stride) * (image->height - 1);
+        config.output.u.RGBA.stride = -stride;
+        config.output.u.RGBA.size = image->pixels.size();
+        const VP8StatusCode rc = WebPDecode(data, size, &config);
+        WebPFreeDecBuffer(&config.output);
+        if (rc != VP8_STATUS_OK) {
+            SetError(error, "WebP data: damaged or cut short");
+            return std::nullopt;
+        }
+        return image;
+    }
+    const std::uint8_t* out = options.layout == PixelLayout::ARGB
+                                  ? WebPDecodeARGBInto(data, size, image->pixels.data(), image->pixels.size(), stride)
+                                  : WebPDecodeRGBAInto(data, size, image->pixels.data(), image->pixels.size(), stride);
+    if (!out) {
+        SetError(error, "WebP data: damaged or cut short");
+        return std::nullopt;
     }
     return image;
 }
@@ -277,6 +332,7 @@ std::optional<Image> DecodeImage(const std::uint8_t* data, size_t size,
     try {
         if (IsPng(data, size)) return DecodePng(data, size, options, error);
         if (IsJpeg(data, size)) return DecodeJpeg(data, size, options, error);
+        if (options.allowWebp && IsWebp(data, size)) return DecodeWebp(data, size, options, error);
     } catch (const std::bad_alloc&) {
         SetError(error, "out of memory for the pixels");
         return std::nullopt;

@@ -41,6 +41,8 @@ struct DecodeOptions {
     PixelLayout layout = PixelLayout::RGBA;
     bool bottomRowFirst = false;
     std::uint64_t maxPixels = kDefaultMaxPixels;
+    // WebP too (libwebp), for photos the player brings; everything else the game reads is PNG or JPEG.
+    bool allowWebp = false;
 };
 
 // Decodes PNG (libspng) or JPEG (libjpeg-turbo) by content (the file name plays no part); any other

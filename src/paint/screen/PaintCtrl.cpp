@@ -8,6 +8,7 @@
 
 #include "content/ArchiveUtility.h"
 #include "content/IdRule.h"
+#include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Idle.h"
@@ -76,6 +77,8 @@ std::string PaintCtrl::ZipCacheDir() const { return Services::Get().System().Dat
 std::string PaintCtrl::ZipOutterFile() const { return ZipCacheDir() + level + ".pdf"; }
 std::string PaintCtrl::ZipInnerFile() const { return ZipCacheDir() + level + ".dat"; }
 std::string PaintCtrl::LocalZipFile() const {
+    // One of the player's own pictures, made from a photo, or one shipped with the game.
+    if (Utility::MyPictureUtility::IsMine(level)) return Utility::MyPictureUtility::PackageOf(level);
     std::string assets;
     if (auto* app = App::Instance()) assets = app->assetsDir();
     return assets + "/Levels/" + level + ".pdf";

@@ -13,6 +13,7 @@
 
 #include "content/ArchiveUtility.h"
 #include "content/IdRule.h"
+#include "content/PhotoImport.h"
 #include "engine/App.h"
 #include "engine/Font.h"
 #include "engine/services/Services.h"
@@ -75,6 +76,8 @@ std::optional<ReplaySource> LoadReplaySource(const std::string& dataDir, const s
     }
 
     std::string package = dataDir + "/cache/l/" + level + ".pdf";
+    // The player's own pictures keep their package in their own folder.
+    if (!Exists(package)) package = dataDir + Utility::MyPictureUtility::SubDir + level + "/" + level + ".pdf";
     if (!Exists(package)) package = assetsDir + "/Levels/" + level + ".pdf";
     if (!Exists(package)) {
         Fail(error, "the picture " + level + " is neither downloaded nor shipped with the game");

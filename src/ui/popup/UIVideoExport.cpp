@@ -5,6 +5,7 @@
 #include "engine/Template.h"
 #include "ui/locale/StringExtension.h"
 #include "ui/platform/PhotoAlbum.h"
+#include "ui/widgets/UIWidgets.h"
 
 namespace Quorvel::UI {
 
@@ -78,17 +79,7 @@ void UIVideoExport::ShowState(State s) {
     if (making) SetBar(task_ ? task_->Progress() : 0.f);
 }
 
-void UIVideoExport::SetBar(float v) {
-    v = Engine::Clamp01(v);
-    if (progressBar) {
-        progressBar->anchorMin = {0, 0};
-        progressBar->anchorMax = {v, 1};
-        progressBar->sizeDelta = {0, 0};
-        progressBar->anchoredPosition = {0, 0};
-        progressBar->SetActive(v > 0);
-    }
-    if (percentText) percentText->SetText(std::to_string(int(v * 100.f + 0.5f)) + "%");
-}
+void UIVideoExport::SetBar(float v) { ShowProgress(progressBar, percentText, v); }
 
 void UIVideoExport::Update(float) {
     if (state_ != State::Making || !task_) return;

@@ -128,4 +128,16 @@ void UIFore::Fields(Engine::FieldMap& f) {
     f.Bool("isTrigger", isTrigger);
 }
 
+void ShowProgress(Engine::Node* bar, Engine::Text* percent, float v) {
+    v = Engine::Clamp01(v);
+    if (bar) {
+        bar->anchorMin = {0, 0};
+        bar->anchorMax = {v, 1};
+        bar->sizeDelta = {0, 0};
+        bar->anchoredPosition = {0, 0};
+        bar->SetActive(v > 0);
+    }
+    if (percent) percent->SetText(std::to_string(int(v * 100.f + 0.5f)) + "%");
+}
+
 }  // namespace Quorvel::UI

@@ -108,4 +108,8 @@ public:
 // registration alone is not enough: the linker drops unreferenced objects of a static library.
 void RegisterUIComponentTypes();
 
+// A progress bar: `bar` stretched from the left of its track to the fraction v (hidden at 0), and
+// the percentage in `percent`.
+void ShowProgress(Engine::Node* bar, Engine::Text* percent, float v);
+
 }  // namespace Quorvel::UI

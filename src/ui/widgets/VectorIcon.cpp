@@ -150,6 +150,7 @@ std::vector<Vec2> Star(Vec2 c, float outer, float inner) {
 std::map<std::string, std::vector<IconPrim>> BuildIcons() {
     std::map<std::string, std::vector<IconPrim>> m;
     m["back"] = {Stroke({{15, 5}, {8, 12}, {15, 19}}, 2.6f)};
+    m["plus"] = {Stroke({{12.f, 5.f}, {12.f, 19.f}}, 2.6f), Stroke({{5.f, 12.f}, {19.f, 12.f}}, 2.6f)};
     m["close"] = {Stroke({{6.5f, 6.5f}, {17.5f, 17.5f}}, 2.4f), Stroke({{17.5f, 6.5f}, {6.5f, 17.5f}}, 2.4f)};
     m["check"] = {Stroke({{5, 12.5f}, {10, 17.5f}, {19, 7.5f}}, 2.8f)};
     m["play"] = {Fill({{8.5f, 5.5f}, {18.5f, 12}, {8.5f, 18.5f}})};

@@ -1,0 +1,119 @@
+// The import window over the real templates and renderer, with a real photograph (Debian's desktop
+// backgrounds): the preview made at each detail with its zone count, cancel, "Start" storing the
+// picture and opening it, and a file that is no picture ending in a notice with nothing stored.
+#include "ui_windows/WindowsKit.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "content/PhotoImport.h"
+#include "gallery/GalleryScene.h"
+#include "gallery/ImportPanelCtrl.h"
+#include "gallery/PhotoImportFlow.h"
+#include "ui/popup/UINotices.h"
+
+using namespace QuorvelTest;
+using namespace Quorvel;
+using Gallery::ImportPanelCtrl;
+using Utility::MyPictureUtility;
+
+namespace {
+
+const char* kPhoto = "/usr/share/backgrounds/mate/nature/YellowFlower.jpg";
+
+class ImportPanelTest : public WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        if (!std::filesystem::exists(kPhoto)) GTEST_SKIP() << kPhoto << " missing (Debian package mate-backgrounds)";
+        Gallery::RegisterGalleryComponents();
+        Module::GameModule::Instance()->curSceneIndex = 1;  // the gallery shows
+    }
+    ImportPanelCtrl* Panel() { return canvas->GetComponentInChildren<ImportPanelCtrl>(); }
+    // Frames until `done`, the workers running meanwhile.
+    bool StepUntil(const std::function<bool()>& done, double seconds = 60) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            app->Step(0.02f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+    bool NothingStored() {
+        std::error_code ec;
+        return !std::filesystem::exists(MyPictureUtility::Dir(), ec) || std::filesystem::is_empty(MyPictureUtility::Dir(), ec);
+    }
+};
+
+}  // namespace
+
+TEST_F(ImportPanelTest, APhotoBecomesAPictureOfThePlayersOwnAndOpens) {
+    Gallery::RequestPhotoImport(kPhoto);
+    ImportPanelCtrl* w = Panel();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->GetState(), ImportPanelCtrl::State::Loading);
+    ASSERT_TRUE(StepUntil([&] { return w->GetState() == ImportPanelCtrl::State::Ready; })) << static_cast<int>(w->GetState());
+    EXPECT_EQ(w->Detail(), 1) << "medium detail first";
+    const int medium = w->ZoneCount();
+    EXPECT_GT(medium, 50);
+    EXPECT_NE(w->zoneText->text().find(std::to_string(medium)), std::string::npos) << w->zoneText->text();
+    EXPECT_TRUE(w->previewImage->node()->activeSelf());
+    EXPECT_TRUE(w->photoImage->node()->activeSelf());
+    EXPECT_FALSE(w->busyObj->activeSelf());
+    EXPECT_TRUE(w->startBtn->interactable);
+    EXPECT_NE(w->startBtn->node()->name().find("Start"), std::string::npos);
+    Snap("import-ready");
+
+    // More detail: the bar runs, cancel stops it, the medium preview comes back at once.
+    ASSERT_TRUE(app->Tap(w->detailBtns[2]->node()->Path()));
+    app->Step(0.02f);
+    EXPECT_EQ(w->GetState(), ImportPanelCtrl::State::Building);
+    EXPECT_TRUE(w->busyObj->activeSelf());
+    EXPECT_FALSE(w->startBtn->interactable);
+    Snap("import-building");
+    ASSERT_TRUE(app->Tap(w->cancelBtn->node()->Path()));
+    app->Step(0.02f);
+    EXPECT_EQ(w->GetState(), ImportPanelCtrl::State::Stopped);
+    EXPECT_EQ(w->zoneText->text(), L("IMPORT_STOPPED"));
+    w->SelectDetail(1);
+    EXPECT_EQ(w->GetState(), ImportPanelCtrl::State::Ready) << "kept from before";
+    EXPECT_EQ(w->ZoneCount(), medium);
+    w->SelectDetail(0);
+    ASSERT_TRUE(StepUntil([&] { return w->GetState() == ImportPanelCtrl::State::Ready; }));
+    EXPECT_LT(w->ZoneCount(), medium) << "simple has fewer zones";
+
+    const std::string id = w->LevelId();
+    ASSERT_TRUE(app->Tap(w->startBtn->node()->Path()));
+    ASSERT_TRUE(StepUntil([&] { return !PostedNamed("EnterLevel").empty(); }));
+    const auto enter = PostedNamed("EnterLevel");
+    EXPECT_EQ(enter[0].text, std::vector<std::string>{id});
+    EXPECT_TRUE(MyPictureUtility::IsMine(id));
+    EXPECT_EQ(MyPictureUtility::List(), std::vector<std::string>{id});
+    EXPECT_EQ(P()->GetLevelList(MyPictureUtility::CategoryId).size(), 1u);
+}
+
+TEST_F(ImportPanelTest, AFileThatIsNoPictureEndsInANoticeAndLeavesNothing) {
+    const std::string notes = Data() + "/../notes.png";
+    ASSERT_TRUE(Engine::FileSystem::WriteTextAtomic(notes, "not a picture at all"));
+    Gallery::RequestPhotoImport(notes);
+    ASSERT_TRUE(StepUntil([&] { return canvas->GetComponentInChildren<UI::UIDialogWarningCtrl>() != nullptr; }, 10));
+    auto* dialog = canvas->GetComponentInChildren<UI::UIDialogWarningCtrl>();
+    EXPECT_EQ(dialog->descText->text(), L("IMPORT_NOT_IMAGE"));
+    app->StepSeconds(0.5f, 0.05f);
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_TRUE(NothingStored());
+    Snap("import-refused");
+}
+
+TEST_F(ImportPanelTest, APhotoDroppedOutsideTheGalleryWaitsForIt) {
+    Module::GameModule::Instance()->curSceneIndex = 2;
+    Gallery::RequestPhotoImport(kPhoto);
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(Gallery::PendingImport(), kPhoto);
+    Gallery::OpenPendingImport(canvas);
+    EXPECT_NE(Panel(), nullptr);
+    EXPECT_TRUE(Gallery::PendingImport().empty());
+    Panel()->HideForce();
+    app->StepSeconds(0.3f, 0.05f);
+}
