@@ -1,5 +1,7 @@
 #include "engine/Script.h"
 
+#include <SDL.h>
+
 #include <cmath>
 #include <sstream>
 
@@ -89,6 +91,10 @@ ParsedScript ParseScript(std::string_view text) {
             // SDL key names may hold a space ("Keypad +").
             s.text = RestOfLine(in);
             if (s.text.empty()) return fail("key NAME"), out;
+        } else if (cmd == "drop") {
+            s.kind = K::Drop;
+            s.text = RestOfLine(in);
+            if (s.text.empty()) return fail("drop FILE"), out;
         } else if (cmd == "screenshot" || cmd == "dump") {
             s.kind = cmd == "dump" ? K::Dump : K::Screenshot;
             s.text = RestOfLine(in);
@@ -153,6 +159,20 @@ void ScriptRunner::Tick() {
                         return;
                     }
                     LogInfo("[Script] dump " + s.text);
+                    break;
+                }
+                case K::Drop: {
+                    // Through SDL's own queue, so the window's event loop handles it as a real drop.
+                    SDL_Event e{};
+                    e.type = SDL_DROPFILE;
+                    e.drop.file = SDL_strdup(s.text.c_str());
+                    if (SDL_PushEvent(&e) < 1) {
+                        SDL_free(e.drop.file);
+                        error_ = "line " + std::to_string(s.line) + ": cannot drop " + s.text;
+                        done_ = true;
+                        return;
+                    }
+                    LogInfo("[Script] drop " + s.text);
                     break;
                 }
                 case K::Quit:

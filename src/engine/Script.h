@@ -10,6 +10,7 @@
 //   wheel X Y NOTCHES       the mouse wheel at a point (positive: away from the player, zooms in)
 //   key NAME                a key press ("Escape" is also the Android back key)
 //   screenshot FILE         PNG of the frame just drawn
+//   drop FILE               a file dropped on the window (as the desktop delivers it)
 //   dump FILE               the live node tree as a JSON list (App::DumpNodeTree): path, name,
 //                           active, rect [x, y, w, h] in design units, text
 //   quit                    end the program
@@ -23,7 +24,7 @@ namespace Quorvel::Engine {
 class App;
 
 struct ScriptStep {
-    enum class Kind { Wait, TapPoint, TapPath, Drag, LongPress, Key, Screenshot, Dump, Quit, Wheel };
+    enum class Kind { Wait, TapPoint, TapPath, Drag, LongPress, Key, Screenshot, Dump, Quit, Wheel, Drop };
     Kind kind = Kind::Wait;
     float v[5] = {0, 0, 0, 0, 0};
     std::string text;

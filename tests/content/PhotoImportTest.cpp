@@ -82,11 +82,20 @@ protected:
         std::error_code ec;
         return !fs::exists(MyPictureUtility::Dir(), ec) || fs::is_empty(MyPictureUtility::Dir(), ec);
     }
-    static std::shared_ptr<ImportBuild> BuildOf(const std::string& path, int colours, const std::string& id) {
+    // The photo as the import reads it, then shrunk so the builds stay quick under the sanitizers.
+    static std::shared_ptr<const Quorvel::Utility::ImportSource> Source(const std::string& path) {
         auto load = LoadImportFile(path);
         EXPECT_EQ(load.failure, ImportFailure::None) << load.detail;
         if (!load.source) return nullptr;
-        auto build = ImportBuild::Start(load.source, colours, id);
+        EXPECT_EQ(std::max(load.source->image.width, load.source->image.height), Quorvel::Utility::kImportLongSide);
+        auto small = std::make_shared<Quorvel::Utility::ImportSource>(*load.source);
+        small->image = LB::ResizeLongSide(small->image, 900);
+        return small;
+    }
+    static std::shared_ptr<ImportBuild> BuildOf(const std::string& path, int colours, const std::string& id) {
+        auto source = Source(path);
+        if (!source) return nullptr;
+        auto build = ImportBuild::Start(source, colours, id);
         build->Wait();
         return build;
     }
@@ -218,8 +227,7 @@ TEST_F(PhotoImportTest, ThreeDetailsGiveMoreZonesAndACancelledBuildDeliversNothi
         EXPECT_GT(static_cast<int>(level->mark.zones.size()), previousZones);
         previousZones = static_cast<int>(level->mark.zones.size());
     }
-    auto load = LoadImportFile(kPhoto);
-    auto cancelled = ImportBuild::Start(load.source, 96, id);
+    auto cancelled = ImportBuild::Start(Source(kPhoto), 96, id);
     cancelled->Cancel();
     cancelled->Wait();
     EXPECT_EQ(cancelled->Failure(), ImportFailure::Cancelled);

@@ -45,6 +45,7 @@ TEST(ScriptParse, StepsAndErrors) {
         {"screenshot\n", "line 1: screenshot FILE"}, {"jump 1\n", "line 1: unknown step 'jump'"},
         {"quit now\n", "line 1: quit takes nothing"}, {"wait nan\n", "line 1: wait SECONDS"},
         {"wheel 1 2\n", "line 1: wheel X Y NOTCHES"}, {"key   \n", "line 1: key NAME"},
+        {"drop\n", "line 1: drop FILE"},
     };
     // Key names with a space, and the wheel.
     auto more = ParseScript("key Keypad +  \nkey Shift+Tab\nwheel 540 900 -2.5\n");
@@ -82,6 +83,17 @@ TEST_F(EngineTest, ScriptTapsDragsAndTakesScreenshots) {
     // A missing node stops the script with an error.
     auto bad = ParseScript("tap Canvas/Missing\nscreenshot " + shot + "\n");
     EXPECT_EQ(RunScriptHeadless(*app, bad.steps), 1);
+}
+
+TEST_F(EngineTest, ScriptDropReachesTheWindowsDropHandlerThroughTheEventQueue) {
+    std::vector<std::string> dropped;
+    app->onDropFile = [&](const std::string& path) { dropped.push_back(path); };
+    auto s = ParseScript("drop /photos/summer day.jpg\ndrop b.png\nwait 0.05\n");
+    ASSERT_TRUE(s.ok()) << s.error;
+    EXPECT_EQ(s.steps[0].kind, ScriptStep::Kind::Drop);
+    EXPECT_EQ(RunScriptHeadless(*app, s.steps), 0);
+    EXPECT_EQ(dropped, (std::vector<std::string>{"/photos/summer day.jpg", "b.png"}));
+    app->onDropFile = nullptr;
 }
 
 // The game binary itself: headless, a size, a script, a screenshot.

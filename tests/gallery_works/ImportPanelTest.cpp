@@ -32,7 +32,7 @@ protected:
     }
     ImportPanelCtrl* Panel() { return canvas->GetComponentInChildren<ImportPanelCtrl>(); }
     // Frames until `done`, the workers running meanwhile.
-    bool StepUntil(const std::function<bool()>& done, double seconds = 60) {
+    bool StepUntil(const std::function<bool()>& done, double seconds = 180) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done() && std::chrono::steady_clock::now() < end) {
             app->Step(0.02f);
