@@ -43,6 +43,8 @@ void RequestPhotoImport(const std::string& path) {
     Engine::LogInfo("[PhotoImportFlow] photo " + absolute);
     if (Engine::Node* parent = GalleryPopupParent()) {
         PendingImport().clear();
+        // A newer photo takes the place of one still in the window.
+        if (auto* open = parent->GetComponentInChildren<ImportPanelCtrl>()) open->HideForce();
         PopImportPanel(parent, ec ? path : absolute);
     } else {
         PendingImport() = ec ? path : absolute;

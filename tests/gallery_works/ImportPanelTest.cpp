@@ -114,6 +114,15 @@ TEST_F(ImportPanelTest, APhotoDroppedOutsideTheGalleryWaitsForIt) {
     Gallery::OpenPendingImport(canvas);
     EXPECT_NE(Panel(), nullptr);
     EXPECT_TRUE(Gallery::PendingImport().empty());
+    // Back in the gallery a second photo replaces the first one's window.
+    Module::GameModule::Instance()->curSceneIndex = 1;
+    Engine::Ref<ImportPanelCtrl> first(Panel());
+    Gallery::RequestPhotoImport(kPhoto);
+    app->StepSeconds(0.3f, 0.05f);
+    EXPECT_TRUE(!first.get() || first.get()->IsDestroyed());
+    std::vector<ImportPanelCtrl*> open;
+    canvas->GetComponentsInChildren(open, false);
+    EXPECT_EQ(open.size(), 1u);
     Panel()->HideForce();
     app->StepSeconds(0.3f, 0.05f);
 }
