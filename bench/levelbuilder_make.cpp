@@ -6,6 +6,7 @@
 #include "Compose.h"
 #include "Level.h"
 #include "Package.h"
+#include "PhotoFilter.h"
 #include "Synthetic.h"
 
 using namespace Quorvel::LevelBuilder;
@@ -14,8 +15,10 @@ namespace {
 
 // The whole path of `make`: decode, quantise, regions, merging, smoothing, line art, anchors, the
 // four files encoded and both package layers written (in memory).
-void ToPackage(benchmark::State& state, const std::vector<std::uint8_t>& input, bool photo) {
+void ToPackage(benchmark::State& state, const std::vector<std::uint8_t>& input, bool photo,
+               PhotoStyle style = PhotoStyle::Clean) {
     MakeOptions o;
+    o.photoStyle = style;
     o.size = 2048;
     o.segment.lineWidth = 4;
     for (auto _ : state) {
@@ -30,9 +33,18 @@ void ToPackage(benchmark::State& state, const std::vector<std::uint8_t>& input, 
     }
 }
 
+// Argument 1: the clean photo path (edge-preserving smoothing, perceptual merging), 0: the basic.
 void BM_PhotoToPackage(benchmark::State& state) {
     static const std::vector<std::uint8_t> jpeg = EncodeJpeg(MakePhotoLike(2048, 2048, 42), 92);
-    ToPackage(state, jpeg, true);
+    ToPackage(state, jpeg, true, state.range(0) == 1 ? PhotoStyle::Clean : PhotoStyle::Basic);
+}
+
+void BM_EdgePreservingSmooth(benchmark::State& state) {
+    static const Image img = MakePhotoLike(2048, 2048, 42);
+    for (auto _ : state) {
+        Image out = EdgePreservingSmooth(img, {});
+        benchmark::DoNotOptimize(out.px.data());
+    }
 }
 
 void BM_DrawingToPackage(benchmark::State& state) {
@@ -56,6 +68,7 @@ void BM_DrawingToPackage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PhotoToPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PhotoToPackage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EdgePreservingSmooth)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DrawingToPackage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -11,6 +11,8 @@
 #include "Build.h"
 #include "Catalogue.h"
 #include "Compose.h"
+#include "Fidelity.h"
+#include "PhotoSheet.h"
 #include "Package.h"
 #include "Site.h"
 #include "Level.h"
@@ -95,6 +97,7 @@ const char* kUsage =
     "      --min-diameter N  smallest label diameter in pixels (derived from the size)\n"
     "      --max-zones N     most zones (1500)\n"
     "      --photo / --drawing  treat the input as a photo (speckle filter) or a drawing\n"
+    "      --photo-style S   clean (edge-preserving smoothing, perceptual merging) or basic (clean)\n"
     "      --quality Q       JPEG quality of the colour and grey pictures (90)\n"
     "      --emoji-dir DIR   where JSON picture recipes find their emoji\n"
     "      --art-dir DIR     where they find the other art sets (fluent/, noto/, openmoji/, openclipart/)\n"
@@ -104,6 +107,8 @@ const char* kUsage =
     "  thumb LEVEL_DIR|PACKAGE -o THUMB.jpg [--side 400] [--style washed|grey|colour]\n"
     "                                        the catalogue thumbnail\n"
     "  validate PACKAGE|DIR ...   opens packages as the game does and checks every invariant\n"
+    "      --against PHOTO   (one package) also reports the colour picture's mean Oklab difference\n"
+    "                        to the photo it was made from and the figures of its zones\n"
     "  catalogue MANIFEST -o DIR  the documents cc, tc, pc, gc, one per list, and latest\n"
     "  bundle DIR ... -o OUT.bundle          an asset archive of every file in the folders\n"
     "  bundle --strings UI_DIR CATALOGUE_DIR -o b.bundle   one string table per language\n"
@@ -111,6 +116,9 @@ const char* kUsage =
     "  sound RECIPE.json -o OUT.wav          a synthesised sound effect\n"
     "  compose RECIPE.json -o OUT.svg --emoji-dir DIR   the drawing of a picture recipe\n"
     "  preview LEVEL_DIR -o OUT.png [--side N] [--crop X,Y,SIZE]   grey with its numbers, and colour\n"
+    "  photos LIST.json --dir DIR --work DIR -o SHEET.png [--table FILE.md] [--size N] [--jobs N]\n"
+    "                                        each photo of the list made by the basic and the clean\n"
+    "                                        photo path, checked, and shown side by side; prints a table\n"
     "  build --assets DIR --emoji-dir DIR [--art-dir DIR] --out DIR --work DIR [--jobs N] [--quiet]\n"
     "                                        the whole catalogue: levels, archives, site, contact sheet\n"
     "\n"
@@ -137,6 +145,9 @@ MakeOptions ReadMakeOptions(const Args& a) {
     if (o.segment.maxZones < 1 || o.segment.maxZones > 5592) throw UsageError("--max-zones must be between 1 and 5592");
     if (a.Has("photo")) o.photo = 1;
     if (a.Has("drawing")) o.photo = 0;
+    const std::string style = a.Get("photo-style", "clean");
+    if (style == "basic") o.photoStyle = PhotoStyle::Basic;
+    else if (style != "clean") throw UsageError("--photo-style must be clean or basic");
     o.emojiDir = a.Get("emoji-dir", "");
     o.artDir = a.Get("art-dir", "");
     o.jpegQuality = a.GetInt("quality", 90);
@@ -145,7 +156,7 @@ MakeOptions ReadMakeOptions(const Args& a) {
 }
 
 const std::vector<std::string> kMakeOptions = {"id", "o", "size", "colors", "line", "min-area", "min-diameter",
-                                               "max-zones", "photo", "drawing", "quality", "emoji-dir", "art-dir", "no-pack", "pkware"};
+                                               "max-zones", "photo", "photo-style", "drawing", "quality", "emoji-dir", "art-dir", "no-pack", "pkware"};
 
 int CmdMake(const Args& a) {
     CheckOptions(a, kMakeOptions);
@@ -241,8 +252,10 @@ int CmdThumb(const Args& a) {
 }
 
 int CmdValidate(const Args& a) {
-    CheckOptions(a, {"quiet"});
+    CheckOptions(a, {"quiet", "against"});
     if (a.Positional().empty()) throw UsageError("validate needs at least one PACKAGE or folder of packages");
+    if (a.Has("against") && (a.Positional().size() != 1 || fs::is_directory(a.Positional()[0])))
+        throw UsageError("validate --against PHOTO takes exactly one PACKAGE");
     std::vector<fs::path> packages;
     for (const auto& p : a.Positional()) {
         std::error_code ec;
@@ -279,6 +292,18 @@ int CmdValidate(const Args& a) {
         for (const auto& line : list) std::printf("%s\n", line.c_str());
         problems += list.size();
         bad += list.empty() ? 0 : 1;
+    }
+    if (a.Has("against")) {
+        // The figures are read even from a package with problems: they help to see why.
+        std::string id;
+        OpenedLevel o = OpenAny(packages.front(), id);
+        LoadOptions lo;
+        lo.longSide = std::max(o.images.colour.width, o.images.colour.height);
+        const Image photo = LoadImageFile(a.Get("against"), lo);
+        std::printf("%s: %s\n", packages.front().string().c_str(),
+                    DescribeDifference(ComparePhoto(o.images.colour, o.images.zone, photo)).c_str());
+        const int minArea = DefaultMinArea(o.images.zone.width, o.images.zone.height);
+        std::printf("%s: %s\n", packages.front().string().c_str(), DescribeFigures(MeasureZones(o.images, o.mark, minArea)).c_str());
     }
     std::printf("%zu package(s) checked, %zu with problems, %zu problem(s)\n", packages.size(), bad, problems);
     return bad == 0 ? 0 : 1;
@@ -364,6 +389,29 @@ int CmdBuild(const Args& a) {
     return 0;
 }
 
+int CmdPhotos(const Args& a) {
+    CheckOptions(a, {"o", "dir", "work", "size", "jobs", "table"});
+    if (a.Positional().size() != 1 || !a.Has("dir") || !a.Has("work") || !a.Has("o"))
+        throw UsageError("photos needs LIST.json, --dir DIR, --work DIR and -o SHEET.png");
+    PhotoSheetOptions o;
+    o.list = a.Positional()[0];
+    o.photoDir = a.Get("dir");
+    o.work = a.Get("work");
+    o.sheet = a.Get("o");
+    o.size = a.GetInt("size", 2048);
+    if (o.size < 256 || o.size > 8192) throw UsageError("--size must be between 256 and 8192");
+    o.jobs = a.GetInt("jobs", 0);
+    auto results = ComparePhotoPaths(o);
+    const std::string table = PhotoTable(results);
+    std::fputs(table.c_str(), stdout);
+    if (a.Has("table")) WriteFileAtomic(a.Get("table"), table);
+    std::size_t problems = 0;
+    for (const auto& r : results)
+        for (const auto& run : r.runs)
+            if (run.style == "clean") problems += run.problems.size();
+    return problems == 0 ? 0 : 1;
+}
+
 int CmdCompose(const Args& a) {
     CheckOptions(a, {"o", "emoji-dir", "art-dir"});
     if (a.Positional().size() != 1 || !a.Has("o")) throw UsageError("compose needs RECIPE.json and -o OUT.svg");
@@ -432,6 +480,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
         if (cmd == "site") return CmdSite(Args(rest, {}));
         if (cmd == "sound") return CmdSound(Args(rest, {}));
         if (cmd == "build") return CmdBuild(Args(rest, {"quiet"}));
+        if (cmd == "photos") return CmdPhotos(Args(rest, {}));
         if (cmd == "compose") return CmdCompose(Args(rest, {}));
         if (cmd == "preview") return CmdPreview(Args(rest, {}));
         throw UsageError("unknown command \"" + cmd + "\"");

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Compose.h"
+#include "PhotoFilter.h"
 #include "content/IdRule.h"
 #include "content/PngUtility.h"
 
@@ -26,6 +27,12 @@ std::string ZoneFileName(const std::string& id) { return id + "_zone.jpg"; }
 std::string MarkFileName(const std::string& id) { return id + "_mark.json"; }
 
 namespace {
+
+// The clean photo path, for a 2048-pixel picture (scaled with the size).
+constexpr double kCleanSigmaSpace = 20;
+constexpr double kCleanSigmaRange = 0.10;
+constexpr int kCleanAlikeAreaFactor = 8;
+constexpr float kCleanAlikeDistance = 0.09f;
 
 // Palette strip order: colours by hue, light to dark within a hue, the greys last.
 std::vector<int> PaletteOrder(const std::vector<Rgb>& palette, const std::vector<int>& used) {
@@ -102,15 +109,38 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     // Sensor noise along a soft gradient gives ragged borders: photos are blurred a little first
     // (about 2 pixels at 2048), which keeps real edges and calms the colour boundaries.
     const bool blurFirst = photo && !isDrawing;
-    Quantized q = QuantizeImage(blurFirst ? GaussianBlur(image, std::max(image.width, image.height) / 1024.0) : image, qo);
+    const bool clean = blurFirst && options.photoStyle == PhotoStyle::Clean;
+    const double longSide = std::max(image.width, image.height);
+    Quantized q;
+    if (!blurFirst) {
+        q = QuantizeImage(image, qo);
+    } else if (!clean) {
+        q = QuantizeImage(GaussianBlur(image, longSide / 1024.0), qo);
+    } else {
+        // The blur only calms the noise that would read as edges; the smoothing then flattens
+        // texture and shading steps within each shape, so colour boundaries follow the shapes.
+        EdgeSmoothOptions eo;
+        eo.sigmaSpace = longSide / 2048.0 * kCleanSigmaSpace;
+        eo.sigmaRange = kCleanSigmaRange;
+        q = QuantizeImage(EdgePreservingSmooth(GaussianBlur(image, longSide / 2048.0), eo), qo);
+    }
     if (q.palette.empty()) throw BuildError("the image has no opaque pixel: nothing to colour");
     step(0.4f);
     SegmentOptions so = options.segment;
     if (!photo) so.inkColour = kLineColour;
     if (photo && !q.exact) {
-        if (so.denoisePasses == 0) so.denoisePasses = 3;
+        // The clean path's smoothing has removed most speckle already: one pass, so thin
+        // features (a mouth, an eyelid) survive.
+        if (so.denoisePasses == 0) so.denoisePasses = clean ? 1 : 3;
         so.smoothPasses = std::max(so.smoothPasses, 3);
         so.inkDetails = false;
+        if (clean) {
+            // Small regions that look almost like a neighbour are speckle of a gradient or a
+            // texture; small ones that stand out (an eye, a highlight) stay.
+            const int minArea = so.minArea > 0 ? so.minArea : DefaultMinArea(image.width, image.height);
+            if (so.alikeArea == 0) so.alikeArea = minArea * kCleanAlikeAreaFactor;
+            if (so.alikeDistance == 0) so.alikeDistance = kCleanAlikeDistance;
+        }
     }
     SegmentStats stats;
     Segmentation s = Segment(q, image.width, image.height, so, &stats);

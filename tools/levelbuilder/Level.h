@@ -14,6 +14,10 @@
 
 namespace Quorvel::LevelBuilder {
 
+// How a photo is prepared: Basic blurs it a little and mode-filters the colour index map; Clean
+// smooths it along its edges first and merges regions by how alike they look.
+enum class PhotoStyle { Basic, Clean };
+
 struct MakeOptions {
     int size = 2048;  // long side in pixels
     QuantizeOptions quantize;
@@ -21,6 +25,7 @@ struct MakeOptions {
     int jpegQuality = 90;
     // -1: decide from the input (drawings get no speckle filter and keep their dark details as ink).
     int photo = -1;
+    PhotoStyle photoStyle = PhotoStyle::Clean;
     // Where composed pictures (JSON recipes) find their emoji.
     std::filesystem::path emojiDir;
     std::filesystem::path artDir;  // the other art sets (ComposeContext)

@@ -249,17 +249,27 @@ void Dispose(RegionGraph& g, Context& c, int r, bool strip, const std::vector<st
     }
 }
 
-// Smallest first, until every region reaches the minimum area and there are at most maxZones.
+// Smallest first, until every region reaches the minimum area and there are at most maxZones;
+// regions below alikeArea go too when a neighbour looks nearly the same.
 Labels MergeSmall(const Labels& l, Context& c, int maxZones) {
     RegionGraph g(l, c.lab);
     using Item = std::pair<std::int64_t, int>;
     std::priority_queue<Item, std::vector<Item>, std::greater<>> heap;
     for (int r = 0; r < l.Count(); ++r) heap.push({g.Area(r), r});
+    const bool alike = c.opt.alikeArea > c.minArea && c.opt.alikeDistance > 0;
     while (!heap.empty()) {
         auto [a, r] = heap.top();
         heap.pop();
         if (!g.Alive(r) || g.Find(r) != r || g.Area(r) != a) continue;
-        if (a >= c.minArea && g.Live() <= maxZones) break;
+        if (a >= c.minArea && g.Live() <= maxZones) {
+            if (!alike || a >= c.opt.alikeArea) break;
+            const int best = g.BestNeighbour(r, false);
+            if (best < 0 || LabDistance(c.lab[g.Colour(r)], c.lab[g.Colour(best)]) >= c.opt.alikeDistance) continue;
+            g.Merge(r, best);
+            c.stats.mergedAway++;
+            if (g.Alive(best)) heap.push({g.Area(best), best});
+            continue;
+        }
         Dispose(g, c, r, false);
         if (!g.Alive(r)) {
             // The region it went into has grown: queue it again with its new area.

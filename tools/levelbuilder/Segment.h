@@ -30,6 +30,10 @@ struct SegmentOptions {
     // Mode-filter passes: on the index map (speckle of photos), and on the region borders.
     int denoisePasses = 0;
     int smoothPasses = 1;
+    // Regions below alikeArea whose closest colour among their neighbours lies nearer than
+    // alikeDistance (Oklab) melt into that neighbour too; 0 leaves them.
+    int alikeArea = 0;
+    float alikeDistance = 0;
 };
 
 enum class PixelKind : std::uint8_t { Zone, Line, Background };
