@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -24,12 +23,13 @@ struct Pictures {
 
 const char* StyleName(PhotoStyle s) { return s == PhotoStyle::Basic ? "basic" : "clean"; }
 
-void Paste(Image& sheet, const Image& src, int x0, int y0, int cell) {
+// Fitted into a cell `cell` wide and `tall` high, centred.
+void Paste(Image& sheet, const Image& src, int x0, int y0, int cell, int tall) {
     if (src.Empty()) return;
-    const double s = static_cast<double>(cell) / std::max(src.width, src.height);
+    const double s = std::min(static_cast<double>(cell) / src.width, static_cast<double>(tall) / src.height);
     Image small = Resize(src, std::max(1, static_cast<int>(std::lround(src.width * s))),
                          std::max(1, static_cast<int>(std::lround(src.height * s))));
-    const int ox = x0 + (cell - small.width) / 2, oy = y0 + (cell - small.height) / 2;
+    const int ox = x0 + (cell - small.width) / 2, oy = y0 + (tall - small.height) / 2;
     for (int y = 0; y < small.height; ++y)
         for (int x = 0; x < small.width; ++x) {
             const std::uint8_t* p = small.At(x, y);
@@ -51,32 +51,40 @@ Image DrawSheet(const std::vector<PhotoResult>& results, const std::vector<Pictu
     const int cell = 440, pad = 16, captionH = 22, headH = 30, titleH = 44;
     const int columns = 5;
     const int W = pad + columns * (cell + pad);
-    const int rowH = cell + captionH * 2 + pad;
-    const int H = titleH + headH + pad + static_cast<int>(results.size()) * rowH + pad;
+    // Each row as tall as its pictures (a wide photo leaves no gap above its captions).
+    std::vector<int> tall(results.size(), cell);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Image& p = pictures[i].photo;
+        if (!p.Empty() && p.width > p.height) tall[i] = static_cast<int>(std::lround(static_cast<double>(cell) * p.height / p.width));
+    }
+    int H = titleH + headH + pad + pad;
+    for (int t : tall) H += t + captionH * 2 + pad;
     Image sheet(W, H, {244, 244, 246});
     text.Draw(sheet, "Photos: the basic photo path against the clean one", 26, pad, pad, {40, 40, 50}, true);
     const char* heads[columns] = {"photo", "basic, grey", "basic, colour", "clean, grey", "clean, colour"};
     for (int c = 0; c < columns; ++c) text.Draw(sheet, heads[c], 18, pad + c * (cell + pad), titleH + 4, {70, 70, 80}, true);
+    int y0 = titleH + headH + pad;
     for (std::size_t i = 0; i < results.size(); ++i) {
-        const int y0 = titleH + headH + pad + static_cast<int>(i) * rowH;
         const Pictures& p = pictures[i];
-        Paste(sheet, p.photo, pad, y0, cell);
-        text.Draw(sheet, results[i].name, 16, pad, y0 + cell + 4, {50, 50, 60}, true);
-        text.Draw(sheet, results[i].what, 14, pad, y0 + cell + 4 + captionH, {80, 80, 90});
+        const int t = tall[i];
+        Paste(sheet, p.photo, pad, y0, cell, t);
+        text.Draw(sheet, results[i].name, 16, pad, y0 + t + 4, {50, 50, 60}, true);
+        text.Draw(sheet, results[i].what, 14, pad, y0 + t + 4 + captionH, {80, 80, 90});
         for (std::size_t k = 0; k < results[i].runs.size() && k < 2; ++k) {
             const int x0 = pad + static_cast<int>(1 + 2 * k) * (cell + pad);
-            Paste(sheet, p.grey[k], x0, y0, cell);
-            Paste(sheet, p.colour[k], x0 + cell + pad, y0, cell);
+            Paste(sheet, p.grey[k], x0, y0, cell, t);
+            Paste(sheet, p.colour[k], x0 + cell + pad, y0, cell, t);
             const PhotoRun& r = results[i].runs[k];
-            text.Draw(sheet, Caption(r), 14, x0, y0 + cell + 4, {50, 50, 60});
+            text.Draw(sheet, Caption(r), 14, x0, y0 + t + 4, {50, 50, 60});
             if (!r.problems.empty()) {
                 // The first problem without the package's path.
                 std::string first = r.problems.front();
                 auto colon = first.find(".pdf: ");
                 if (colon != std::string::npos) first = first.substr(colon + 6);
-                text.Draw(sheet, first.substr(0, 110), 13, x0, y0 + cell + 4 + captionH, {170, 40, 40});
+                text.Draw(sheet, first.substr(0, 110), 13, x0, y0 + t + 4 + captionH, {170, 40, 40});
             }
         }
+        y0 += t + captionH * 2 + pad;
     }
     return sheet;
 }
@@ -134,10 +142,8 @@ std::vector<PhotoResult> ComparePhotoPaths(const PhotoSheetOptions& options) {
                 mo.photo = 1;
                 mo.photoStyle = styles[k];
                 mo.segment.lineWidth = std::max(2.0, options.size / 512.0);
-                const auto t0 = std::chrono::steady_clock::now();
                 LevelPictures level = MakeLevelFromFile(paths[i], id, mo);
                 LevelFiles files = EncodeLevel(level, mo.jpegQuality);
-                run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
                 run.package = options.work / (id + ".pdf");
                 WriteFileAtomic(run.package, PackLevel(files, id, {}));
                 run.problems = ValidatePackage(run.package, {});
@@ -172,15 +178,15 @@ std::vector<PhotoResult> ComparePhotoPaths(const PhotoSheetOptions& options) {
 std::string PhotoTable(const std::vector<PhotoResult>& results) {
     std::string out =
         "| photo | path | zones | colours | mean Oklab difference | 95th percentile | smallest zone (px) | smallest label "
-        "diameter | zones below the minimum | small islands | problems | seconds |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+        "diameter | zones below the minimum | small islands | problems |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|\n";
     char buf[320];
     for (const auto& r : results)
         for (const auto& run : r.runs) {
-            std::snprintf(buf, sizeof buf, "| %s | %s | %d | %d | %.4f | %.4f | %d | %d | %d | %d | %zu | %.1f |\n", r.name.c_str(),
+            std::snprintf(buf, sizeof buf, "| %s | %s | %d | %d | %.4f | %.4f | %d | %d | %d | %d | %zu |\n", r.name.c_str(),
                           run.style.c_str(), run.figures.zones, run.figures.colours, run.difference.mean, run.difference.p95,
                           run.figures.smallestArea, run.figures.smallestDiameter, run.figures.belowMinArea,
-                          run.figures.smallIslands, run.problems.size(), run.seconds);
+                          run.figures.smallIslands, run.problems.size());
             out += buf;
         }
     return out;

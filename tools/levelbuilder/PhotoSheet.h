@@ -15,7 +15,6 @@ struct PhotoRun {
     PhotoDifference difference;
     ZoneFigures figures;
     std::vector<std::string> problems;
-    double seconds = 0;
     std::filesystem::path package;
 };
 
