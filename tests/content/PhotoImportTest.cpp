@@ -89,7 +89,7 @@ protected:
         if (!load.source) return nullptr;
         EXPECT_EQ(std::max(load.source->image.width, load.source->image.height), Quorvel::Utility::kImportLongSide);
         auto small = std::make_shared<Quorvel::Utility::ImportSource>(*load.source);
-        small->image = LB::ResizeLongSide(small->image, 900);
+        small->image = LB::ResizeLongSide(small->image, 640);
         return small;
     }
     static std::shared_ptr<ImportBuild> BuildOf(const std::string& path, int colours, const std::string& id) {

@@ -20,7 +20,7 @@ using Utility::MyPictureUtility;
 
 namespace {
 
-const char* kPhoto = "/usr/share/backgrounds/mate/nature/YellowFlower.jpg";
+const char* kPhoto = "/usr/share/backgrounds/mate/nature/GreenMeadow.jpg";
 
 class ImportPanelTest : public WindowsTest {
 protected:
