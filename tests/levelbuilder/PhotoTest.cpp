@@ -246,3 +246,38 @@ TEST(Photo, ComparisonOfBothPathsWritesPackagesSheetAndTable) {
     o.list = tmp / "bad.json";
     EXPECT_THROW(ComparePhotoPaths(o), BuildError);
 }
+
+TEST(Photo, RefitMovesColoursToThePhotoButKeepsThemApart) {
+    // Two zones, left and right, painted grey 100 and grey 160; the photo behind them is a little
+    // off, or so close in both halves that only one colour may move.
+    const int w = 64, h = 32;
+    Quantized q;
+    q.palette = {{100, 100, 100}, {160, 160, 160}};
+    q.index.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) q.index[static_cast<std::size_t>(y) * w + x] = x < w / 2 + 4 ? 0 : 1;
+    SegmentOptions so;
+    so.lineWidth = 2;
+    so.minArea = 50;
+    so.minDiameter = 6;
+    struct Case {
+        const char* name;
+        std::uint8_t left, right;
+        Rgb wantLeft, wantRight;
+    } cases[] = {
+        {"both move", 110, 150, {110, 110, 110}, {150, 150, 150}},
+        {"the second would come too close", 128, 131, {128, 128, 128}, {160, 160, 160}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Segmentation s = Segment(q, w, h, so);
+        Image photo(w, h, {c.right, c.right, c.right});
+        FillRect(photo, 0, 0, w / 2 + 4, h, {c.left, c.left, c.left});
+        RefitPalette(s, photo, 1.12f, 0.037f);
+        // The larger zone moves first: the left one, 4 columns wider.
+        EXPECT_NEAR(s.palette[0].r, c.wantLeft.r, 1);
+        EXPECT_NEAR(s.palette[1].r, c.wantRight.r, 1);
+        EXPECT_EQ(s.palette[0].r, s.palette[0].b);
+        EXPECT_GE(LabDistance(ToOklab(s.palette[0]), ToOklab(s.palette[1])), 0.037f);
+    }
+}

@@ -144,6 +144,8 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     }
     SegmentStats stats;
     Segmentation s = Segment(q, image.width, image.height, so, &stats);
+    // A hair above the palette's own distance, so rounding to 8 bits cannot bring two closer.
+    if (clean && !q.exact) RefitPalette(s, image, qo.chromaBoost, qo.mergeDistance + 0.002f);
     step(0.85f);
     if (static_cast<int>(s.zones.size()) > PngUtility::MaxZoneUid)
         throw BuildError("the picture has " + std::to_string(s.zones.size()) + " zones, more than the " +

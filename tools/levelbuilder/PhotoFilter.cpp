@@ -150,4 +150,41 @@ Image EdgePreservingSmooth(const Image& src, const EdgeSmoothOptions& options) {
     return out;
 }
 
+void RefitPalette(Segmentation& s, const Image& photo, float chromaBoost, float minDistance) {
+    if (photo.width != s.width || photo.height != s.height) throw BuildError("internal: the photo does not match the zones");
+    const Tables& t = GetTables();
+    const std::size_t colours = s.palette.size();
+    std::vector<double> sum(colours * 3, 0.0);
+    std::vector<std::size_t> count(colours, 0);
+    const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
+    float lab[3];
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s.kind[i] != PixelKind::Zone) continue;
+        const int c = s.zones[s.zoneOf[i]].colour;
+        PixelToLab(t, &photo.px[i * 4], lab);
+        sum[c * 3] += lab[0], sum[c * 3 + 1] += lab[1], sum[c * 3 + 2] += lab[2];
+        count[c]++;
+    }
+    // Compared as the 8-bit colours that will be stored, as validate compares them.
+    std::vector<Lab> shown(colours);
+    for (std::size_t c = 0; c < colours; ++c) shown[c] = ToOklab(s.palette[c]);
+    std::vector<std::size_t> order;
+    for (std::size_t c = 0; c < colours; ++c)
+        if (count[c] > 0) order.push_back(c);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return count[a] != count[b] ? count[a] > count[b] : a < b; });
+    for (std::size_t c : order) {
+        const double k = 1.0 / static_cast<double>(count[c]);
+        const Lab mean{static_cast<float>(sum[c * 3] * k), static_cast<float>(sum[c * 3 + 1] * k * chromaBoost),
+                       static_cast<float>(sum[c * 3 + 2] * k * chromaBoost)};
+        const Rgb rgb = FromOklab(mean);
+        const Lab candidate = ToOklab(rgb);
+        bool apart = true;
+        for (std::size_t d : order)
+            if (d != c && LabDistance(candidate, shown[d]) < minDistance) apart = false;
+        if (!apart) continue;
+        s.palette[c] = rgb;
+        shown[c] = candidate;
+    }
+}
+
 }  // namespace Quorvel::LevelBuilder
