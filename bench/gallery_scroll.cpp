@@ -14,13 +14,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include "app/Launch.h"
 #include "content/ImageLoadModule.h"
@@ -155,35 +162,104 @@ struct World {
     Gallery::LevelListControl* Pager() const { return Engine::Scene::FindObjectOfType<Gallery::LevelListControl>(); }
 };
 
-// Gallery from process start (the launch scene with every module, the player data and the
-// configuration) to the first frame in which the gallery takes input, thumbnails cached.
-void BM_GalleryToInteractive(benchmark::State& state) {
+// Runs the program from its start (the launch scene with every module, the player data and the
+// configuration) to the first frame in which the gallery takes input; false if it never opens.
+bool RunToInteractive(World& w, int* framesOut, std::vector<std::string>* trace) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    w.Start();
+    if (trace) trace->push_back("start " + std::to_string(ms(t0, std::chrono::steady_clock::now())) + " ms");
+    if (auto* game = Module::GameModule::Instance()) game->curCategoryIndex = 0;
+    w.app->LoadScene(0);
+    int frames = 0, galleryFrames = 0;
+    auto next = t0;
+    while (frames < 600) {
+        const auto s0 = std::chrono::steady_clock::now();
+        w.app->Step();
+        if (trace) {
+            const auto& st = w.app->stats();
+            char line[160];
+            std::snprintf(line, sizeof line, "frame %d scene %d at %.1f ms: %.1f ms (engine %.1f, render %.1f)", frames,
+                          w.app->activeScene(), ms(t0, s0), ms(s0, std::chrono::steady_clock::now()), st.engineMs,
+                          st.renderMs);
+            trace->push_back(line);
+        }
+        ++frames;
+        // Interactive: the gallery's controller has started and wired its tab bar.
+        if (w.app->activeScene() == 1) ++galleryFrames;
+        if (galleryFrames >= 2) break;
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+    }
+    *framesOut = frames;
+    return galleryFrames >= 2;
+}
+
+// Each start runs in a child process of its own, as the program does: the modules live for the
+// process, so a start in this one would find them already made. Reports the time in milliseconds,
+// or a negative value when the gallery never opened.
+double StartInChild(World& w, int* frames, double* cpuMs, std::string* trace) {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        std::vector<std::string> lines;
+        int n = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = RunToInteractive(w, &n, trace ? &lines : nullptr);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        timespec cpu{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        const double used = cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
+        w.app->StepFrames(30);  // let the first start's writes land, as a player's session would
+        std::string out = std::to_string(ok ? ms : -1.0) + " " + std::to_string(n) + " " + std::to_string(used) + "\n";
+        for (const auto& l : lines) out += l + "\n";
+        for (std::size_t done = 0; done < out.size();) {
+            const ssize_t k = ::write(fds[1], out.data() + done, out.size() - done);
+            if (k <= 0) break;
+            done += static_cast<std::size_t>(k);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string in;
+    char buf[4096];
+    for (ssize_t k; (k = ::read(fds[0], buf, sizeof buf)) > 0;) in.append(buf, static_cast<std::size_t>(k));
+    ::close(fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || in.empty()) return -1;
+    double ms = -1;
+    std::sscanf(in.c_str(), "%lf %d %lf", &ms, frames, cpuMs);
+    if (trace) *trace = in.substr(in.find('\n') + 1);
+    return ms;
+}
+
+// A first start (empty player data, thumbnails cached) or a returning player's (the player data and
+// the cached configuration made by a first start just before).
+void GalleryToInteractive(benchmark::State& state, bool returning) {
     for (auto _ : state) {
         World w(true);
-        auto t0 = std::chrono::steady_clock::now();
-        w.Start();
-        if (auto* game = Module::GameModule::Instance()) game->curCategoryIndex = 0;
-        w.app->LoadScene(0);
         int frames = 0;
-        auto next = t0;
-        int galleryFrames = 0;
-        while (frames < 600) {
-            w.app->Step();
-            ++frames;
-            // Interactive: the gallery's controller has started and wired its tab bar.
-            if (w.app->activeScene() == 1) ++galleryFrames;
-            if (galleryFrames >= 2) break;
-            next += std::chrono::microseconds(16667);
-            std::this_thread::sleep_until(next);
-        }
-        auto t1 = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        double cpuMs = 0;
+        if (returning && StartInChild(w, &frames, &cpuMs, nullptr) < 0)
+            return state.SkipWithError("the first start did not reach the gallery");
+        std::string trace;
+        const bool tracing = std::getenv("QUORVEL_BENCH_TRACE") != nullptr;
+        const double ms = StartInChild(w, &frames, &cpuMs, tracing ? &trace : nullptr);
+        if (tracing) std::fprintf(stderr, "%s", trace.c_str());
+        if (ms < 0) return state.SkipWithError("the gallery did not open");
+        state.SetIterationTime(ms / 1000.0);
         state.counters["frames"] = frames;
-        if (galleryFrames < 2) state.SkipWithError("the gallery did not open");
+        // The child's processor time up to the interactive frame, every thread.
+        state.counters["cpu_ms"] = cpuMs;
     }
 }
-// Once: the modules live for the process, as they do in the game.
-BENCHMARK(BM_GalleryToInteractive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_GalleryToInteractive(benchmark::State& state) { GalleryToInteractive(state, false); }
+void BM_GalleryToInteractiveReturning(benchmark::State& state) { GalleryToInteractive(state, true); }
+// Five starts each, every one a fresh process: the spread shows how much the machine's load moves it.
+BENCHMARK(BM_GalleryToInteractive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_GalleryToInteractiveReturning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 void BM_FlingCategoryOf2000(benchmark::State& state) {
     World w(false);

@@ -38,7 +38,7 @@ void LaunchCtrl::StartModules(Node* uiCanvas) {
     UI::RegisterLayoutComponents();
     if (auto* m = Module::AnalyticsModule::Instance()) m->Init();
     if (auto* m = Module::MessageModule::Instance()) m->Init();
-    if (auto* m = Module::AudioModule::Instance()) m->Init();
+    if (auto* m = Module::AudioModule::Instance()) m->BeginInit();
     if (auto* m = Module::PrefabModule::Instance()) m->Init();
     if (auto* m = Module::LocaleModule::Instance()) m->Init();
     GameModule* game = GameModule::Instance();

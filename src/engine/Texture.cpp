@@ -137,22 +137,23 @@ std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* src, bool readable) {
     return t;
 }
 
-std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, bool readable) {
-    if (bytes.empty()) return nullptr;
-    std::string error;
+std::optional<Image> Texture::DecodePixels(std::span<const std::uint8_t> bytes, bool readable, std::string* error) {
+    if (bytes.empty()) {
+        if (error) *error = "no bytes";
+        return std::nullopt;
+    }
     DecodeOptions options;
     options.maxPixels = kTextureMaxPixels;
     options.layout = PixelLayout::ARGB;
     options.bottomRowFirst = readable;
-    std::optional<Image> image = DecodeImage(bytes.data(), bytes.size(), options, &error);
-    if (!image) {
-        LogWarning("[Texture] decode failed: " + error);
-        return nullptr;
-    }
-    if (readable) return FromImage(std::move(*image));
+    return DecodeImage(bytes.data(), bytes.size(), options, error);
+}
+
+std::shared_ptr<Texture> Texture::FromDecoded(Image&& image, bool readable) {
+    if (readable) return FromImage(std::move(image));
     // Not readable: the pixels wait in a surface until the first draw uploads them.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image->pixels.data(), image->width, image->height, 32,
-                                                        static_cast<int>(image->Stride()), SDL_PIXELFORMAT_ARGB32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(image.pixels.data(), image.width, image.height, 32,
+                                                        static_cast<int>(image.Stride()), SDL_PIXELFORMAT_ARGB32);
     if (!s) {
         LogWarning(std::string("[Texture] decode failed: ") + SDL_GetError());
         return nullptr;
@@ -160,6 +161,17 @@ std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, bo
     auto t = FromSurface(s, false);
     SDL_FreeSurface(s);
     return t;
+}
+
+std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes, bool readable) {
+    if (bytes.empty()) return nullptr;
+    std::string error;
+    std::optional<Image> image = DecodePixels(bytes, readable, &error);
+    if (!image) {
+        LogWarning("[Texture] decode failed: " + error);
+        return nullptr;
+    }
+    return FromDecoded(std::move(*image), readable);
 }
 
 std::shared_ptr<Texture> Texture::LoadFile(const std::string& path, bool readable) {

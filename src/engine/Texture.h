@@ -3,6 +3,7 @@
 // first) and a GPU texture made on first draw. Decoded images keep no CPU copy unless asked for.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     // Decodes PNG or JPEG by content (a ".jpg" may hold PNG), at most kTextureMaxPixels. nullptr on
     // failure (logged).
     static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes, bool readable = false);
+    // Decode in two halves: the pixels (thread-safe, for a worker) and the texture made from them
+    // (main thread), with the same layout, caps and CPU-copy rule as Decode.
+    static std::optional<Image> DecodePixels(std::span<const std::uint8_t> bytes, bool readable = false,
+                                             std::string* error = nullptr);
+    static std::shared_ptr<Texture> FromDecoded(Image&& image, bool readable = false);
     static std::shared_ptr<Texture> LoadFile(const std::string& path, bool readable = false);
     // From a decoded picture of the image service (any layout and row order); readable.
     static std::shared_ptr<Texture> FromImage(const Image& image);

@@ -46,9 +46,13 @@ void AudioPlayer::Play(std::shared_ptr<SoundClip> clip, bool loop) {
 
 void AudioPlayer::Stop() { Mix_HaltChannel(channel_); }
 
-AudioModule::~AudioModule() { CloseDevice(); }
+AudioModule::~AudioModule() {
+    FinishInit();
+    CloseDevice();
+}
 
 void AudioModule::OnDestroy() {
+    FinishInit();
     CloseDevice();
     Singleton<AudioModule>::OnDestroy();
 }
@@ -93,6 +97,11 @@ void AudioModule::CloseDevice() {
 }
 
 void AudioModule::Init() {
+    BeginInit();
+    FinishInit();
+}
+
+void AudioModule::BeginInit() {
     if (isInited) return;
     for (auto& p : sfxAudioSourceList) p->Stop();
     sfxAudioSourceList.clear();
@@ -110,27 +119,43 @@ void AudioModule::Init() {
         LogError("[AudioModule] Init : cannot open " + library->Directory() + SfxBundlePath + ": " + why);
         return;
     }
-    if (!OpenDevice()) return;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
     for (const std::string& name : archive->Names()) {
         auto bytes = archive->ReadBytes(name, &why);
         if (!bytes) {
             LogError("[AudioModule] Init : cannot read " + name + ": " + why);
             continue;
         }
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-        // Closed here: SDL_mixer does not close the stream when it does not recognise the format.
-        Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
-        if (rw) SDL_RWclose(rw);
-        if (!chunk) {
-            LogWarning("[AudioModule] Init : " + name + " is not a sound: " + Mix_GetError());
-            continue;
-        }
-        sfxDict[name] = std::make_shared<SoundClip>(chunk);
+        files.emplace_back(name, std::move(*bytes));
     }
+    // Opening the device can take a tenth of a second (more when the sound server is missing and
+    // every backend is tried): it and the decoding run beside the launch screen.
+    loader_ = std::thread([this, files = std::move(files)] {
+        if (!OpenDevice()) return;
+        for (const auto& [name, bytes] : files) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+            // Closed here: SDL_mixer does not close the stream when it does not recognise the format.
+            Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+            if (rw) SDL_RWclose(rw);
+            if (!chunk) {
+                LogWarning("[AudioModule] Init : " + name + " is not a sound: " + Mix_GetError());
+                continue;
+            }
+            loaded_.emplace_back(name, chunk);
+        }
+    });
+}
+
+void AudioModule::FinishInit() {
+    if (!loader_.joinable()) return;
+    loader_.join();
+    for (auto& [name, chunk] : loaded_) sfxDict[name] = std::make_shared<SoundClip>(chunk);
+    loaded_.clear();
     LogInfo("[AudioModule] Init : " + std::to_string(sfxDict.size()) + " sounds");
 }
 
 void AudioModule::PlaySfx(const std::string& name, bool isloop) {
+    FinishInit();
     lastSfx = name;
     const auto clip = sfxDict.find(name);
     if (clip == sfxDict.end()) {
@@ -158,12 +183,14 @@ void AudioModule::PlaySfx(const std::string& name, bool isloop) {
 }
 
 void AudioModule::StopSfx() {
+    FinishInit();
     for (auto& p : sfxAudioSourceList) {
         if (p->loop()) p->Stop();
     }
 }
 
 void AudioModule::SetMute() {
+    FinishInit();
     const bool mute = !SoundEnabled();
     for (auto& p : sfxAudioSourceList) p->SetMute(mute);
 }

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "frame/Singleton.h"
@@ -61,6 +63,9 @@ public:
     // Once per process: opens the audio device, decodes every clip of the sound archive into
     // sfxDict and sets isInited. Without an archive (or a device) sfxDict stays empty.
     void Init();
+    // The same with the device opened and the clips decoded on a thread of their own; the first
+    // use of the module (a sound, a stop, the mute) waits for it. The launch starts the game so.
+    void BeginInit();
     // Plays `name` once, or repeating when `isloop`, on the first player that is free.
     void PlaySfx(const std::string& name, bool isloop = false);
     // The last sound asked for, played or not (diagnostics and tests).
@@ -81,6 +86,9 @@ public:
     bool isInited = false;
 
 private:
+    void FinishInit();
+    std::thread loader_;
+    std::vector<std::pair<std::string, Mix_Chunk*>> loaded_;
     bool OpenDevice();
     void CloseDevice();
     bool deviceOpen_ = false;

@@ -52,6 +52,8 @@ protected:
         dot.pixels.assign(16, 255);
         auto png = Engine::EncodePng(dot);
         entries["dot"] = std::string(png->begin(), png->end());
+        // A picture cut short after its header: refused, the others still there.
+        entries["cut"] = std::string(png->begin(), png->begin() + 40);
         WriteZip(dir / "assets/b.bundle", FolderEntries(SourceDir() + "/assets/strings", ".json"));
         WriteZip(dir / "assets/c.bundle", entries);
         MakeApp(1080, 1920);
@@ -216,6 +218,12 @@ TEST_F(WindowTest, CelebrationLeavesNothingBehind) {
 }
 
 TEST_F(WindowTest, TexturesAndTemplatesOfTheArchive) {
+    {
+        // The pictures decode in the background from the start; the first ask waits for them.
+        LogCapture pictures;
+        EXPECT_EQ(F()->GetTexture("cut"), nullptr);
+        EXPECT_EQ(pictures.CountContaining(Engine::LogLevel::Warning, "picture cut cannot be decoded"), 1);
+    }
     EXPECT_NE(F()->GetTexture("dot"), nullptr);
     EXPECT_EQ(F()->GetTexture("no_such_picture"), nullptr);
     LogCapture log;

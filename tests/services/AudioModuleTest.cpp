@@ -70,6 +70,19 @@ TEST_F(AudioTest, InitDecodesEverySoundOfTheArchive) {
     EXPECT_EQ(m.sfxDict.size(), 2u);
 }
 
+// The launch opens the device and decodes beside its first frames; the first effect waits for that.
+TEST_F(AudioTest, StartedInTheBackgroundTheFirstEffectStillPlays) {
+    AudioModule m;
+    m.BeginInit();
+    ASSERT_TRUE(m.isInited);
+    m.PlaySfx("color_complete");
+    ASSERT_EQ(m.sfxDict.size(), 2u) << "is the dummy audio driver available?";
+    ASSERT_EQ(m.sfxAudioSourceList.size(), 1u);
+    EXPECT_EQ(m.sfxAudioSourceList[0]->clip(), m.sfxDict["color_complete"]);
+    m.BeginInit();  // once only
+    EXPECT_EQ(m.sfxDict.size(), 2u);
+}
+
 TEST_F(AudioTest, WithoutTheArchiveEveryEffectIsNotFound) {
     std::filesystem::remove(dir / "assets/d.bundle");
     AudioModule m;

@@ -1,9 +1,15 @@
 #include "ui/popup/PrefabModule.h"
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Tween.h"
 #include "engine/services/AssetArchive.h"
+#include "engine/services/Image.h"
 #include "engine/services/Services.h"
 #include "ui/layout/RectExtension.h"
 #include "ui/popup/PanelInterfaces.h"
@@ -39,22 +45,53 @@ void PrefabModule::Init() {
     if (!archive) {
         Engine::LogError("[PrefabModule] Init: cannot open " + BundleFile() + ": " + error);
     } else {
+        // The pictures decode on threads of their own while the launch screen shows; the first
+        // texture asked for waits for them (done on the main thread they held up every start).
+        auto jobs = std::make_shared<std::vector<DecodeJob>>();
         for (const std::string& name : archive->Names()) {
             auto bytes = archive->ReadBytes(name);
             if (!bytes || !LooksLikeImage(*bytes)) continue;
-            auto tex = Engine::Texture::Decode(*bytes);
-            if (!tex) {
-                Engine::LogWarning("[PrefabModule] Init: picture " + name + " cannot be decoded");
-                continue;
-            }
-            tex->name = name;
-            textureDict[name] = tex;
+            jobs->push_back({name, std::move(*bytes), std::nullopt, {}});
         }
+        auto next = std::make_shared<std::atomic<std::size_t>>(0);
+        auto work = [jobs, next] {
+            for (std::size_t i; (i = next->fetch_add(1)) < jobs->size();) {
+                DecodeJob& job = (*jobs)[i];
+                job.image = Engine::Texture::DecodePixels(job.bytes, false, &job.error);
+                job.bytes = {};
+            }
+        };
+        const std::size_t threads =
+            std::min<std::size_t>(jobs->size(), std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        for (std::size_t t = 0; t < threads; ++t) decoders_.emplace_back(work);
+        pending_ = std::move(jobs);
     }
     isInited = true;
 }
 
+void PrefabModule::FinishDecoding() const {
+    for (auto& t : decoders_) t.join();
+    decoders_.clear();
+    if (!pending_) return;
+    for (auto& job : *pending_) {
+        auto tex = job.image ? Engine::Texture::FromDecoded(std::move(*job.image)) : nullptr;
+        if (!tex) {
+            Engine::LogWarning("[PrefabModule] Init: picture " + job.name + " cannot be decoded" +
+                               (job.error.empty() ? "" : ": " + job.error));
+            continue;
+        }
+        tex->name = job.name;
+        textureDict[job.name] = tex;
+    }
+    pending_.reset();
+}
+
+PrefabModule::~PrefabModule() {
+    for (auto& t : decoders_) t.join();
+}
+
 Engine::TexturePtr PrefabModule::GetTexture(const std::string& name) const {
+    FinishDecoding();
     auto it = textureDict.find(name);
     return it == textureDict.end() ? nullptr : it->second;
 }

@@ -2,13 +2,18 @@
 // The window factory: owns the templates and pictures of the shipped template archive, creates
 // windows and panels from it by name, places them under a parent, hands them their data and shows
 // them. Every popup, notice, dialog and gallery panel is created through one of its Pop... calls.
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Texture.h"
+#include "engine/services/Image.h"
 #include "frame/Singleton.h"
 #include "ui/popup/UINotices.h"
 #include "ui/popup/UIVideoExport.h"
@@ -20,10 +25,11 @@ public:
     // Below the shipped-files directory.
     std::string PrefabBundlePath = "/c.bundle";
     std::map<std::string, std::shared_ptr<Engine::Template>> templates;
-    std::map<std::string, Engine::TexturePtr> textureDict;
     bool isInited = false;
 
-    // Loads every picture of the archive; a second call does nothing.
+    ~PrefabModule() override;
+    // Loads every picture of the archive (decoded in the background; GetTexture waits for them); a
+    // second call does nothing.
     void Init();
     // A new copy of the template `name` (a root node; Pop... attach it). Nullptr when the archive
     // has no such template (logged).
@@ -62,6 +68,18 @@ public:
     static constexpr float WinfxLifetime = 3.f;
 
 private:
+    struct DecodeJob {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<Engine::Image> image;
+        std::string error;
+    };
+    // Joins the decoders and turns their pictures into textures (main thread).
+    void FinishDecoding() const;
+    mutable std::map<std::string, Engine::TexturePtr> textureDict;
+    mutable std::vector<std::thread> decoders_;
+    mutable std::shared_ptr<std::vector<DecodeJob>> pending_;
+
     enum class Place { Unchanged, Last, First };
     // CreateObject, attached under the parent keeping its world placement, then placed.
     Engine::Node* Spawn(const std::string& name, Engine::Node* parent, Place place, bool fill);
