@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/PlayerModule.h"
+#include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
@@ -289,6 +290,8 @@ void TopBarListCellView::Update(float dt) {
     } else {
         timer += dt;
     }
+    // A window that sleeps while nothing moves still wakes for the next turn.
+    Engine::Idle::WakeIn(std::max(0.0, static_cast<double>(Utility::RuntimeDef::AutoTopScrollInterval) - timer) + 0.01);
 }
 
 void TopBarListCellView::OnSwipe(int target) {

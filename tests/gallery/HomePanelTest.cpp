@@ -13,6 +13,7 @@
 #include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
+#include "engine/Time.h"
 #include "engine/services/Services.h"
 #include "engine/services/SystemInfo.h"
 #include "frame/RuntimeDef.h"
@@ -329,6 +330,23 @@ TEST_F(HomePanelTest, SwipesWrapBothWaysAndRestartTheClock) {
     app->StepSeconds(4.2f, 0.05f);
     EXPECT_EQ(bar->curIndex, 0);
     app->StepSeconds(0.6f, 0.05f);
+    EXPECT_EQ(bar->curIndex, 1);
+}
+
+TEST_F(HomePanelTest, AnIdleWindowWakesForTheNextTurn) {
+    Catalogue(2, FourBanners());
+    OpenHome();
+    auto* bar = Carousel();
+    ASSERT_NE(bar, nullptr);
+    app->StepSeconds(1.0f, 0.1f);
+    // Nothing moves, yet the window loop must not sleep past the carousel's next turn.
+    double wake = -1;
+    ASSERT_TRUE(app->IdleAfterFrame(&wake));
+    const double now = Engine::Time::unscaledTime();
+    EXPECT_GT(wake, now);
+    EXPECT_LE(wake, now + Utility::RuntimeDef::AutoTopScrollInterval - bar->timer + 0.05);
+    // Frames up to that wake-up bring the turn.
+    app->StepSeconds(static_cast<float>(wake - now) + 0.05f, 0.1f);
     EXPECT_EQ(bar->curIndex, 1);
 }
 
