@@ -2,6 +2,7 @@
 // stars and for fewer, and the links of the privacy notice.
 #include "ui_windows/WindowsKit.h"
 
+#include "engine/Graphics.h"
 #include "frame/RuntimeDef.h"
 #include "ui/popup/UIOptions.h"
 
@@ -83,11 +84,17 @@ TEST_F(OptionsRatingTest, SubmitSendsFiveStarsToTheStoreAndFewerToTheMail) {
         Engine::Ref<Engine::Node> root(w->node());
         EXPECT_EQ(prefs.GetInt("rate", -1), 0);
         app->StepSeconds(0.3f, 0.05f);
-        // Nothing chosen: the submit button does nothing.
+        // Nothing chosen: the submit button looks off and does nothing.
+        auto submitAlpha = [&] {
+            auto* g = w->submitBtn->node()->GetComponent<Engine::CanvasGroup>();
+            return g ? g->alpha : 1.f;
+        };
+        EXPECT_FLOAT_EQ(submitAlpha(), UI::UIRateDialog::DisabledAlpha);
         ASSERT_TRUE(app->Tap(w->submitBtn->node()->Path()));
         EXPECT_TRUE(opened.empty());
         EXPECT_FALSE(Gone(root));
         ASSERT_TRUE(app->Tap(w->starBtns[static_cast<std::size_t>(c.stars - 1)]->node()->Path()));
+        EXPECT_FLOAT_EQ(submitAlpha(), 1.f);
         P()->triggerPause = true;
         ASSERT_TRUE(app->Tap(w->submitBtn->node()->Path()));
         EXPECT_EQ(opened, std::vector<std::string>{c.url});

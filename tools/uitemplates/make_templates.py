@@ -317,8 +317,10 @@ def popup(name, comp, card_node, extra_root=None):
     return node(name, full(), comps, [card_node] + (extra_root or []))
 
 
-def float_warning(name, begin, end):
-    return node(name, rect(size=(600, 96)), [
+def float_warning(name, begin, end, bottom=False):
+    # A toast rides above the bottom bars, clear of the notices and cards in the middle.
+    where = rect((0.5, 0), size=(600, 96)) if bottom else rect(size=(600, 96))
+    return node(name, where, [
         shape("#1E2233EB", ROUNDED, -1),
         {"type": "UIFloatWarning", "text": "Label", "background": "", "beginY": begin, "endY": end,
          "isFade": True, "maxWidth": 960, "padding": 56}],
@@ -1058,7 +1060,7 @@ def write(name, tree):
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     write("PaintUI", paint_ui())
-    write("FloatWarning", float_warning("FloatWarning", -120, 80))
+    write("FloatWarning", float_warning("FloatWarning", 400, 480, bottom=True))
     write("FloatDownWarning", float_warning("FloatDownWarning", 760, 600))
     write("ConfirmWarning", confirm_warning())
     write("DialogWarning", dialog_warning())

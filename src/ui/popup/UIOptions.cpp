@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "content/PlayerModule.h"
+#include "engine/Graphics.h"
 #include "engine/Template.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
@@ -131,7 +132,7 @@ void UIRateDialog::SetData() {
     if (descText) descText->SetText("");
     if (firstText) firstText->SetText(StringExtension::ToLocale("RATE_TITLE"));
     UpdateStars();
-    if (submitBtn) submitBtn->interactable = false;
+    EnableSubmit(false);
     auto& prefs = Services::Get().Prefs();
     if (!prefs.HasKey(RuntimeDef::RateKey)) prefs.SetInt(RuntimeDef::RateKey, 0);
 }
@@ -153,7 +154,15 @@ void UIRateDialog::OnStar(int stars) {
         emojiImage->node()->SetActive(true);
     }
     if (descText) descText->SetText(StringExtension::ToLocale(rate == 5 ? "RATE_LOVE_DESC" : "RATE_DISLIKE_DESC"));
-    if (submitBtn) submitBtn->interactable = true;
+    EnableSubmit(true);
+}
+
+void UIRateDialog::EnableSubmit(bool on) {
+    if (!submitBtn) return;
+    submitBtn->interactable = on;
+    auto* group = submitBtn->node()->GetComponent<Engine::CanvasGroup>();
+    if (!group) group = submitBtn->node()->AddComponent<Engine::CanvasGroup>();
+    group->alpha = on ? 1.f : DisabledAlpha;
 }
 
 void UIRateDialog::OnSubmitBtn() {

@@ -61,6 +61,7 @@ public:
     Engine::Text* firstText = nullptr;
     Engine::ImageView* emojiImage = nullptr;
     int rate = 0;
+    static constexpr float DisabledAlpha = 0.4f;
 
     void SetData() override;
     void OnStar(int stars);
@@ -71,6 +72,8 @@ public:
 
 private:
     void UpdateStars();
+    // Off: the submit button takes no taps and looks it.
+    void EnableSubmit(bool on);
 };
 
 // The feedback mail: the support address with its subject and body filled in. Nothing is sent by
