@@ -132,6 +132,19 @@ if os.path.exists(os.path.join(run_dir("options_rating"), "data", "prefs.json"))
     left = os.listdir(cache) if os.path.isdir(cache) else []
     check(left == [], f"no package left in the cache: {left}")
 
+# Sound: the fill is heard with the sound on; after the switch nothing but silence is played.
+def audio(name):
+    path = os.path.join(run_dir(name), "audio.raw")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+on, off = audio("sound"), audio("sound_off")
+check(on is not None and any(on), "with the sound on the fill is heard (non-zero samples)")
+check(off is not None and len(off) > 0 and not any(off), "with the sound off only silence is played")
+
 print(f"{len(failures)} failed" if failures else "all checks passed")
 print(f"screenshots: {os.path.join(out, 'shots')}")
 sys.exit(1 if failures else 0)

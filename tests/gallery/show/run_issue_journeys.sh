@@ -25,12 +25,17 @@ export PATH="$show/opener:$PATH"
 # A store address of its own, so the check can tell it from the built-in one.
 export QUORVEL_STORE_URL="market://details?id=org.quorvel.game&referrer=journey"
 
-# run NAME SCRIPT ASSETS SIZE LANGUAGE: one journey in OUT/runs/NAME.
+# run NAME SCRIPT ASSETS SIZE LANGUAGE: one journey in OUT/runs/NAME. What the sound runs play goes
+# to OUT/runs/NAME/audio.raw (SDL's disk audio driver: 16-bit samples, silence is zero; about
+# 10 MB a minute), the others play to no device.
 run() {
     dir=$out/runs/$1
     mkdir -p "$dir"
+    driver=dummy
+    case $1 in sound*) driver=disk ;; esac
     (
         cd "$dir"
+        SDL_AUDIODRIVER=$driver SDL_DISKAUDIOFILE="$dir/audio.raw" \
         LANGUAGE=$5 LANG=$5 QUORVEL_OPENED="$dir/opened.txt" \
             "$game" --headless --size "$4" --assets-dir "$3" --data-dir data \
             --script "$show/$2.txt" >log.txt 2>&1
@@ -51,6 +56,8 @@ set -- \
     "favourite favourite $journey $phone en" \
     "repaint_delete repaint_delete $journey $phone en" \
     "options_rating options_rating $journey $phone en" \
+    "sound sound $built $phone en" \
+    "sound_off sound_off $built $phone en" \
     "ar_phone language_screens $built $phone ar" \
     "ja_phone language_screens $built $phone ja" \
     "ar_tablet language_screens $built $tablet ar" \
