@@ -82,7 +82,7 @@ if os.path.exists(os.path.join(run_dir("home_banners"), "b06.json")):
 # Works: filled tabs, and the finished picture's banner opens its notice in the finished kind.
 if os.path.exists(os.path.join(run_dir("works_tabs"), "w10.json")):
     w6, w7, w10 = (dump("works_tabs", f) for f in ("w06.json", "w07.json", "w10.json"))
-    check(node(w6, WORKS + "/List/Content/InProgress-0/Left/Content/Progress")["active"],
+    check(node(w6, WORKS + "/List/Content/InProgress-0/Right/Content/Progress")["active"],
           "the started picture shows its progress bar on the in-progress tab")
     check(node(w7, WORKS + "/List/Content/Finished-0/Left/Content/Finished")["active"],
           "the finished picture shows its finished mark on the finished tab")
@@ -103,8 +103,8 @@ if os.path.exists(os.path.join(run_dir("favourite"), "f03.json")):
 rd = ("v02108", "v02107")
 if os.path.exists(os.path.join(run_dir("repaint_delete"), "r07.json")):
     r1, r5, r7 = (dump("repaint_delete", f) for f in ("r01.json", "r05.json", "r07.json"))
-    check(node(r1, WORKS + "/List/Content/InProgress-0/Right/Content/Card")["active"], "two pictures in progress")
-    check(not node(r5, WORKS + "/List/Content/InProgress-0/Right/Content/Card")["active"],
+    check(node(r1, WORKS + "/List/Content/InProgress-1/Left/Content")["active"], "two pictures in progress")
+    check(not node(r5, WORKS + "/List/Content/InProgress-1/Left/Content")["active"],
           "the repainted picture left the in-progress tab (it opened empty and nothing was painted)")
     check(node(r7, WORKS + "/Empty")["active"], "after the delete the in-progress tab is empty")
     for level in rd:
