@@ -63,15 +63,18 @@ set -- \
     "ar_tablet language_screens $built $tablet ar" \
     "ja_tablet language_screens $built $tablet ja" \
     "en_tablet language_screens $built $tablet en"
-running=0
+# Waits for the journeys only (a bare wait would wait for the server too).
+pids=()
 for spec in "$@"; do
     # shellcheck disable=SC2086
     run $spec &
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-        wait -n
-        running=$((running - 1))
+    pids+=($!)
+    if [ "${#pids[@]}" -ge "$jobs" ]; then
+        wait -n "${pids[@]}" || true
+        alive=()
+        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive+=("$p"); done
+        pids=("${alive[@]}")
     fi
 done
-wait
+for p in "${pids[@]}"; do wait "$p" || true; done
 python3 "$show/check_issue_journeys.py" "$out"
