@@ -31,6 +31,11 @@ std::string& LaunchCtrl::OpenLevel() {
     return level;
 }
 
+std::function<void(const std::string&)>& LaunchCtrl::UnknownLevelHandler() {
+    static std::function<void(const std::string&)> handler;
+    return handler;
+}
+
 void LaunchCtrl::Fields(FieldMap& f) { f.NodeRef("canvasTrans", canvasTrans); }
 
 void LaunchCtrl::StartModules(Node* uiCanvas) {
@@ -117,6 +122,15 @@ void LaunchCtrl::Update(float) {
             // A finished picture is not painted again: the gallery shows its notice.
             LogInfo("[LaunchCtrl] " + OpenLevel() + " is finished: the gallery opens its notice");
             game->openNotifyLevel = OpenLevel();
+            app->LoadScene(GalleryScene);
+            return;
+        }
+        if (!player->IsLevelKnown(OpenLevel(), app->assetsDir())) {
+            LogError("[LaunchCtrl] there is no picture " + OpenLevel());
+            if (auto& unknown = UnknownLevelHandler()) {
+                unknown(OpenLevel());
+                return;
+            }
             app->LoadScene(GalleryScene);
             return;
         }

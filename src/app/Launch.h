@@ -3,6 +3,7 @@
 // modules in their fixed order, loads the player data and moves on to the gallery. In the picture
 // mode of the command line (`--level ID`) it opens the paint scene on that picture as soon as the
 // player's records are read; a picture the player has finished opens the gallery on its notice.
+#include <functional>
 #include <string>
 
 #include "engine/Node.h"
@@ -18,6 +19,9 @@ public:
     Engine::Node* canvasTrans = nullptr;
     // Picture mode: the picture to open (empty: the gallery, as usual).
     static std::string& OpenLevel();
+    // Picture mode, when no picture of that id exists anywhere (records, catalogue, shipped files,
+    // level cache): called instead of opening it. Without one the gallery opens.
+    static std::function<void(const std::string&)>& UnknownLevelHandler();
 
     // Every module, in the launch order: analytics, message bus, sound, window factory,
     // localisation, GameModule (with Init); then the once-per-process work.

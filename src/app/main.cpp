@@ -1,6 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <functional>
@@ -17,6 +21,7 @@
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
 #include "frame/RuntimeDef.h"
+#include "content/IdRule.h"
 #include "content/PlayerModule.h"
 #include "engine/services/Services.h"
 #include "gallery/DailyReminders.h"
@@ -29,7 +34,7 @@
 
 namespace {
 
-int g_exitCode = 0;  // 1 when the picture of --level could not be loaded
+int g_exitCode = 0;  // 1 when the picture of --level could not be loaded, 2 when there is none
 
 void PrintHelp() {
     std::printf(
@@ -38,7 +43,8 @@ void PrintHelp() {
         "Usage: quorvel [options]\n"
         "  --level ID          open picture ID on the paint screen after the launch (a finished\n"
         "                      picture opens the gallery on its notice); a picture that cannot be\n"
-        "                      loaded ends the program with exit code 1\n"
+        "                      loaded ends the program with exit code 1, an id that names no\n"
+        "                      picture with exit code 2\n"
         "  --import FILE       open the gallery on the window that makes a picture of your own from\n"
         "                      FILE (PNG, JPEG, WebP or SVG; files dropped on the window do the same)\n"
         "  --headless          no window: draw with the software renderer (needs --script)\n"
@@ -60,6 +66,9 @@ void PrintHelp() {
         "  --help              show this text\n"
         "  --version           print the version\n"
         "\n"
+        "Exit codes: 0 done, 1 a failure while running, 2 a command line that cannot be used\n"
+        "(an unknown option, a malformed value or script, a data directory that takes no files).\n"
+        "\n"
         "Settings (environment variables, defaults built in):\n"
         "  %s, %s, %s, %s,\n"
         "  %s, %s, %s\n"
@@ -80,7 +89,50 @@ struct Options {
     std::string videoLevel, videoFile;
     std::string level;  // empty: the gallery
     std::string importFile;  // a photo to make a picture of
+    bool levelGiven = false, dataDirGiven = false;
 };
+
+// A picture id from the command line becomes part of paths and URLs: it must follow the id rule
+// before anything starts. Long ids are shown cut short.
+bool CheckPictureId(const char* flag, const std::string& id) {
+    if (Quorvel::Utility::IdRule::IsValid(id)) return true;
+    std::string shown;
+    for (char c : id.substr(0, 48)) shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+    if (id.size() > 48) shown += "... (" + std::to_string(id.size()) + " characters)";
+    std::fprintf(stderr,
+                 "quorvel: %s wants a picture id of 1 to %zu letters, digits, '_' or '-' (got \"%s\")\n", flag,
+                 Quorvel::Utility::IdRule::MaxLength, shown.c_str());
+    return false;
+}
+
+// The data directory given on the command line must take files; found out by writing one, since
+// permissions alone do not tell (a read-only mount, root, access lists).
+bool CheckDataDirectory(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (dir.empty()) {
+        std::fprintf(stderr, "quorvel: --data-dir wants a directory\n");
+        return false;
+    }
+    if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+        std::fprintf(stderr, "quorvel: the data directory %s is not a directory\n", dir.c_str());
+        return false;
+    }
+    if (!fs::is_directory(dir, ec) && !fs::create_directories(dir, ec)) {
+        std::fprintf(stderr, "quorvel: cannot create the data directory %s: %s\n", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    const fs::path probe = fs::path(dir) / (".write-test-" + std::to_string(::getpid()));
+    std::FILE* f = std::fopen(probe.c_str(), "wbx");
+    if (f == nullptr) {
+        std::fprintf(stderr, "quorvel: cannot write to the data directory %s: %s\n", dir.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    std::fclose(f);
+    fs::remove(probe, ec);
+    return true;
+}
 
 // "--flag VALUE" or "--flag=VALUE".
 bool TakeValue(int argc, char** argv, int& i, const char* flag, std::string* out) {
@@ -204,19 +256,28 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "quorvel: --size wants WIDTHxHEIGHT in pixels, e.g. 1080x1920 (got \"%s\")\n", v.c_str());
                 return 2;
             }
-        } else if (TakeValue(argc, argv, i, "--data-dir", &opt.dataDir) ||
-                   TakeValue(argc, argv, i, "--assets-dir", &opt.assetsDir) ||
+        } else if (TakeValue(argc, argv, i, "--data-dir", &opt.dataDir)) {
+            opt.dataDirGiven = true;
+        } else if (TakeValue(argc, argv, i, "--assets-dir", &opt.assetsDir) ||
                    TakeValue(argc, argv, i, "--script", &opt.script) ||
-                   TakeValue(argc, argv, i, "--level", &opt.level) ||
                    TakeValue(argc, argv, i, "--import", &opt.importFile)) {
+        } else if (TakeValue(argc, argv, i, "--level", &opt.level)) {
+            opt.levelGiven = true;
         } else {
             std::fprintf(stderr, "quorvel: unknown option %s (see --help)\n", argv[i]);
             return 2;
         }
     }
 
-    if (opt.dueReminders) return ShowDueReminders(opt.dataDir);
+    if (opt.levelGiven && !CheckPictureId("--level", opt.level)) return 2;
+    if (!opt.videoFile.empty() && !CheckPictureId("--export-video", opt.videoLevel)) return 2;
+    // A data directory that cannot take files ends the program before anything is written; checked
+    // after every other option so that a refused command line leaves no directory behind.
+    auto dataDirOk = [&opt] { return !opt.dataDirGiven || CheckDataDirectory(opt.dataDir); };
+
+    if (opt.dueReminders) return dataDirOk() ? ShowDueReminders(opt.dataDir) : 2;
     if (!opt.videoFile.empty()) {
+        if (!dataDirOk()) return 2;
         // No window: the headless app only provides the data directory, the shipped files and fonts.
         AppConfig cfg;
         cfg.headless = true;
@@ -265,6 +326,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 #endif
+    if (!dataDirOk()) return 2;
 
     AppConfig cfg;
     cfg.headless = opt.headless;
@@ -283,6 +345,14 @@ int main(int argc, char** argv) {
     Quorvel::LaunchCtrl::OpenLevel() = opt.level;
     if (!opt.importFile.empty()) Quorvel::Gallery::RequestPhotoImport(opt.importFile);
     app.onDropFile = [](const std::string& path) { Quorvel::Gallery::RequestPhotoImport(path); };
+    Quorvel::LaunchCtrl::UnknownLevelHandler() = [&app](const std::string& level) {
+        std::fprintf(stderr,
+                     "quorvel: there is no picture %s (not among the shipped pictures, the catalogue, the level "
+                     "cache or the player's works)\n",
+                     level.c_str());
+        g_exitCode = 2;
+        app.Quit();
+    };
     Quorvel::GamePlay::InstallVideoMaker();
     RegisterScenes(app);
     app.LoadScene(0);

@@ -4,10 +4,12 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 
 #include "content/ArchiveCrypto.h"
 #include "content/AtomicFile.h"
 #include "content/IdRule.h"
+#include "content/SaveQueue.h"
 #include "engine/Log.h"
 #include "frame/RuntimeDef.h"
 
@@ -47,20 +49,27 @@ std::string_view AsText(const ArchiveUtility::Bytes& b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};
 }
 
+std::optional<std::string> StoredForm(std::string_view json, bool encryp) {
+    if (!encryp) return std::string(json);
+    return ArchiveUtility::DESEncryption(json, RuntimeDef::ArchivePassword());
+}
+
+// Files whose last write failed; the disk warning shows when the first one joins.
+std::set<std::string>& FailingFiles() {
+    static std::set<std::string> files;
+    return files;
+}
+
 }  // namespace
 
 bool ArchiveUtility::SaveText(std::string_view json, const std::string& dir,
                               const std::string& archive, bool encryp) {
-    std::string stored;
-    if (encryp) {
-        auto cipher = DESEncryption(json, RuntimeDef::ArchivePassword());
-        if (!cipher) return false;
-        stored = std::move(*cipher);
-    } else {
-        stored = std::string(json);
-    }
+    auto stored = StoredForm(json, encryp);
+    if (!stored) return false;
+    // A queued write of the same file lands first, never over this newer one.
+    SaveQueue::Get().WaitFor(dir + "/" + archive);
     std::string error;
-    if (!WriteInto(dir, archive, stored, error)) {
+    if (!WriteInto(dir, archive, *stored, error)) {
         Engine::LogWarning("[ArchiveUtility] SaveArchive failed. e = " + error);
         return false;
     }
@@ -216,9 +225,50 @@ std::string ArchiveUtility::LevelJpgUrl(const std::string& level) {
 void ArchiveUtility::SetDiskWarningHandler(std::function<void(const std::string&)> handler) {
     std::lock_guard lock(HandlerMutex());
     DiskWarningHandler() = std::move(handler);
+    FailingFiles().clear();
 }
 
-void ArchiveUtility::RaiseDiskWarning(const std::string& path) {
+bool ArchiveUtility::QueueText(std::string_view json, const std::string& dir, const std::string& archive,
+                               bool encryp) {
+    auto stored = StoredForm(json, encryp);
+    if (!stored) return false;
+    SaveQueue::Get().Submit(dir, archive, std::move(*stored));
+    return true;
+}
+
+void ArchiveUtility::DeliverSaveResults() {
+    for (auto& r : SaveQueue::Get().TakeResults()) {
+        if (!r.ok) Engine::LogWarning("[ArchiveUtility] SaveArchive failed. e = " + r.error);
+        NoteSave(r.path, r.ok);
+    }
+}
+
+void ArchiveUtility::FinishBackgroundSaves() {
+    SaveQueue::Get().Flush();
+    DeliverSaveResults();
+}
+
+void ArchiveUtility::NoteSave(const std::string& path, bool ok) {
+    {
+        std::lock_guard lock(HandlerMutex());
+        auto& failing = FailingFiles();
+        if (ok) {
+            failing.erase(path);
+            return;
+        }
+        const bool first = failing.empty();
+        failing.insert(path);
+        if (!first) {
+            Engine::LogWarning("[ArchiveUtility] cannot save " + path + " (disk warning already shown)");
+            return;
+        }
+    }
+    Warn(path);
+}
+
+void ArchiveUtility::NoteUnmadeRecord(const std::string& path) { Warn(path); }
+
+void ArchiveUtility::Warn(const std::string& path) {
     Engine::LogWarning("[ArchiveUtility] cannot save " + path);
     std::function<void(const std::string&)> handler;
     {

@@ -28,14 +28,40 @@ public:
     // is created when missing.
     // SaveArchive reports a failed write through the disk warning (SetDiskWarningHandler) and
     // returns false; the previous file is kept.
+    // While writes keep failing (a full disk) the warning comes once: again only after every file
+    // that failed was written since, or a new handler was installed. A record that cannot be made
+    // at all warns each time.
     template <class T>
     static bool SaveArchive(const T& data, const std::string& dir, const std::string& archive,
                             bool encryp = false) {
         auto text = ToJsonText(data);
-        bool ok = text && SaveText(*text, dir, archive, encryp);
-        if (!ok) RaiseDiskWarning(dir + "/" + archive);
+        if (!text) {
+            NoteUnmadeRecord(dir + "/" + archive);
+            return false;
+        }
+        bool ok = SaveText(*text, dir, archive, encryp);
+        NoteSave(dir + "/" + archive, ok);
         return ok;
     }
+    // The same write handed to the save queue (SaveQueue.h): the record is made now, the file is
+    // written off the main thread. A failure is reported by DeliverSaveResults, the next time it
+    // runs. False when the record cannot be made at all.
+    template <class T>
+    static bool SaveArchiveInBackground(const T& data, const std::string& dir, const std::string& archive,
+                                        bool encryp = false) {
+        auto text = ToJsonText(data);
+        if (!text) {
+            NoteUnmadeRecord(dir + "/" + archive);
+            return false;
+        }
+        bool ok = QueueText(*text, dir, archive, encryp);
+        if (!ok) NoteSave(dir + "/" + archive, false);
+        return ok;
+    }
+    // Main thread: the disk warning for background writes that failed since the last call.
+    static void DeliverSaveResults();
+    // Waits for every background write, then delivers the results.
+    static void FinishBackgroundSaves();
     // Nothing when the file is missing, unreadable, not decryptable or not the record.
     template <class T>
     static std::optional<T> LoadArchive(const std::string& archiveFilePath, bool encryp = false) {
@@ -118,7 +144,11 @@ public:
     }
 
 private:
-    static void RaiseDiskWarning(const std::string& path);
+    static bool QueueText(std::string_view json, const std::string& dir, const std::string& archive,
+                          bool encryp);
+    static void NoteSave(const std::string& path, bool ok);
+    static void NoteUnmadeRecord(const std::string& path);
+    static void Warn(const std::string& path);
     static void LogJsonFailure(const char* what);
 };
 

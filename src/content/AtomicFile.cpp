@@ -6,6 +6,7 @@
 #include <random>
 
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
 #include <unistd.h>
 #define QUORVEL_HAVE_FSYNC 1
 #endif
@@ -22,6 +23,29 @@ std::string Suffix() {
 void SetError(std::string* error, const std::string& text) {
     if (error != nullptr) *error = text;
 }
+
+// "." + name + ".tmp" + digits + "-" + digits, as Suffix makes them.
+bool IsTemporaryName(const std::string& n) {
+    if (n.size() < 8 || n[0] != '.') return false;
+    const std::size_t at = n.rfind(".tmp");
+    if (at == std::string::npos || at < 2) return false;
+    const std::string tail = n.substr(at + 4);
+    const std::size_t dash = tail.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == tail.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i)
+        if (i != dash && (tail[i] < '0' || tail[i] > '9')) return false;
+    return true;
+}
+
+#ifdef QUORVEL_HAVE_FSYNC
+// The rename itself reaches the disk only with its directory.
+void SyncDirectory(const std::filesystem::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+#endif
 
 }  // namespace
 
@@ -82,6 +106,9 @@ bool AtomicFileWriter::Commit(std::string* error) {
             ok = false;
             error_ = "rename to " + target_.string() + " failed: " + ec.message();
         }
+#ifdef QUORVEL_HAVE_FSYNC
+        if (ok && durable_) SyncDirectory(target_.parent_path());
+#endif
     }
     if (!ok) {
         std::error_code ec;
@@ -102,6 +129,18 @@ void AtomicFileWriter::Abort() {
         std::filesystem::remove(temp_, ec);
         temp_.clear();
     }
+}
+
+int RemoveLeftoverTemporaries(const std::filesystem::path& dir) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryName(name) || !it->is_regular_file(ec)) continue;
+        std::error_code rm;
+        if (std::filesystem::remove(it->path(), rm)) ++removed;
+    }
+    return removed;
 }
 
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view data,

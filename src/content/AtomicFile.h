@@ -38,6 +38,10 @@ private:
     std::string error_;
 };
 
+// Removes the temporary files that writes cut short by a killed process left in `dir` (not in
+// its subdirectories); returns how many. Only for directories one process writes.
+int RemoveLeftoverTemporaries(const std::filesystem::path& dir);
+
 // Writes the whole file atomically. The directory must exist.
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view data,
                      std::string* error = nullptr);

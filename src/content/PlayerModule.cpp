@@ -5,6 +5,7 @@
 
 #include "content/ArchiveUtility.h"
 #include "content/Gzip.h"
+#include "content/AtomicFile.h"
 #include "content/IdRule.h"
 #include "content/PhotoImport.h"
 #include "engine/Log.h"
@@ -170,6 +171,10 @@ void PlayerModule::InstallDiskWarning() {
 }
 
 void PlayerModule::LoadArchive() {
+    // Writes cut short by a killed process leave their temporary files; the archives themselves
+    // are whole (each is replaced in one rename).
+    Utility::RemoveLeftoverTemporaries(PlayerArchiveDir());
+    Utility::RemoveLeftoverTemporaries(ConfigDir());
     LoadStatArchive();
     inProgressList.clear();
     finishedList.clear();
@@ -247,6 +252,30 @@ void PlayerModule::LoadLocalAsset() {
     for (const auto& t : topConfig->data)
         if (t.t == TopConfigEntity::OpenList) ExtractShippedList(t.p);
     ExtractShippedList(RuntimeDef::Latest);
+}
+
+bool PlayerModule::IsLevelKnown(const std::string& level, const std::string& assetsDir) const {
+    if (!IdRule::IsValid(level)) return false;
+    if (progressDictArchive.contains(level)) return true;
+    if (FileExists(assetsDir + "/Levels/" + level + ".pdf") || FileExists(ZipCacheDir() + level + ".pdf"))
+        return true;
+    std::vector<std::string> lists{RuntimeDef::Latest};
+    if (categoryConfig)
+        for (const auto& c : categoryConfig->data) lists.push_back(c.n);
+    if (promoteConfig)
+        for (const auto& p : promoteConfig->data) lists.push_back(p.n);
+    if (topConfig)
+        for (const auto& t : topConfig->data) {
+            if (t.t == TopConfigEntity::OpenList) lists.push_back(t.p);
+            if (t.t == TopConfigEntity::OpenLevel && t.p == level) return true;
+        }
+    for (const auto& list : lists) {
+        if (!IdRule::IsValid(list)) continue;
+        if (auto lc = LoadCachedList(list))
+            for (const auto& d : lc->data)
+                if (d.n == level) return true;
+    }
+    return false;
 }
 
 void PlayerModule::ExtractShippedList(const std::string& list) {
@@ -329,6 +358,10 @@ void PlayerModule::SaveStatArchive() {
 
 void PlayerModule::SaveProgressArchive() {
     ArchiveUtility::SaveArchive(progressDictArchive, PlayerArchiveDir(), ProgressArchiveFile, true);
+}
+
+void PlayerModule::SaveProgressArchiveInBackground() {
+    ArchiveUtility::SaveArchiveInBackground(progressDictArchive, PlayerArchiveDir(), ProgressArchiveFile, true);
 }
 
 void PlayerModule::SaveFavArchive() {

@@ -90,6 +90,8 @@ public:
     // ---- player records ----
     void SaveStatArchive();
     void SaveProgressArchive();
+    // The same through the save queue: the frame does not wait for the disk.
+    void SaveProgressArchiveInBackground();
     void SaveFavArchive();
     void SaveUpdateArchive();
 
@@ -99,6 +101,9 @@ public:
     void FinishLevel(const std::string& level);
     void RepairLevelProgress(const std::string& level);
     LevelState GetLevelState(const std::string& level) const;
+    // Whether a picture of that id can be opened at all: in the player's records, in any catalogue
+    // list or banner read so far, shipped among the assets (`assetsDir`) or in the level cache.
+    bool IsLevelKnown(const std::string& level, const std::string& assetsDir) const;
     // Forgets the player's work on a picture; with delCache also its cached package.
     void RemoveRecord(const std::string& level, bool delCache);
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "engine/App.h"
@@ -123,6 +124,12 @@ void ScriptRunner::Tick() {
         double now = Time::unscaledTime();
         if (!started_) {
             started_ = true;
+            if (s.kind != K::Wait && s.kind != K::Screenshot && s.kind != K::Dump) {
+                // Where a run stood when it was stopped or failed: the input steps on the game's clock.
+                char at[32];
+                std::snprintf(at, sizeof at, "%.3f", now);
+                LogInfo("[Script] line " + std::to_string(s.line) + " at " + at + " s");
+            }
             switch (s.kind) {
                 case K::Wait: waitUntil_ = now + s.v[0]; break;
                 case K::TapPoint: app_.QueueTap(app_.DesignToScreen({s.v[0], s.v[1]})); break;

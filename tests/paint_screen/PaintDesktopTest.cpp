@@ -257,14 +257,22 @@ TEST_F(PaintDesktop, AnIdleScreenLetsTheLoopSleepUntilItsNextSave) {
     // Nothing moves, nothing to save: no wake-up at all.
     EXPECT_TRUE(app->IdleAfterFrame(&wake));
     EXPECT_LT(wake, 0);
-    // A fill leaves something to save: the loop wakes for the autosave, within its minute.
+    // A fill leaves something to save: the loop wakes for the save a moment after the change.
     Run(TapLine(lv.mark.zones[0]));
     EXPECT_FALSE(app->IdleAfterFrame(&wake));  // the fill effect and the progress bar move
     app->StepSeconds(1.5f);
+    // Saved by now: nothing more to wake for.
+    ASSERT_TRUE(app->IdleAfterFrame(&wake));
+    EXPECT_LT(wake, 0);
+    ASSERT_TRUE(StoredProgress("lvdesk"));
+    EXPECT_EQ(StoredProgress("lvdesk")->finishedZones.size(), 1u);
+    // A change that no effect shows: the sleeping loop wakes for its save, within the settle time.
+    Paint()->MarkDirty();
+    app->Step();
     ASSERT_TRUE(app->IdleAfterFrame(&wake));
     const double now = Quorvel::Engine::Time::unscaledTime();
     EXPECT_GT(wake, now);
-    EXPECT_LE(wake, now + Quorvel::Utility::RuntimeDef::AutoSaveInterval + 0.1);
+    EXPECT_LE(wake, now + Quorvel::GamePlay::PaintCtrl::kSettleSeconds + 0.02);
     // A running tween keeps it awake.
     Run("key +\nkey 0\n");
     EXPECT_FALSE(app->IdleAfterFrame(&wake));

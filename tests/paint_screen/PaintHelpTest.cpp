@@ -1,6 +1,11 @@
 // Hints, the fill button, auto-fill, the finish with its replay, and what is written when.
 #include "PaintSceneKit.h"
 
+#include <map>
+#include <set>
+
+#include "engine/Time.h"
+
 using namespace PaintTest;
 using Quorvel::GamePlay::PaintCtrl;
 using Quorvel::GamePlay::PaintProgress;
@@ -219,6 +224,59 @@ TEST_F(PaintHelp, AutoSaveWritesChangesEveryMinute) {
     auto stored = StoredProgress("lvtimer");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->finishedZones.size(), 1u);
+}
+
+// Painting without pause: each change reaches the disk a moment after the last one, and at least
+// every kMaxUnsavedSeconds while the player keeps going; a burst of taps is one write.
+TEST_F(PaintHelp, ChangesAreWrittenAMomentAfterTheLastAndAtLeastEveryTwoSeconds) {
+    BuiltLevel lv = Ship("lvsoon", GridPlan(97, 97, 6, 6, 1));
+    ASSERT_TRUE(Open("lvsoon"));
+    StepSeconds(0.5f);
+    using Quorvel::Engine::Time::unscaledTime;
+    const auto zones = ZonesOf(lv, 1);
+    const fs::path pp = WorkDir("lvsoon") / "pp.sv";
+    auto stored = [&] {
+        Quorvel::Utility::ArchiveUtility::FinishBackgroundSaves();
+        auto p = StoredProgress("lvsoon");
+        return p ? p->finishedZones : std::vector<std::int32_t>{};
+    };
+    // One tap, then a pause: written once the pause is long enough, not before.
+    ASSERT_TRUE(TapZone(lv, zones[0]));
+    app->StepSeconds(float(PaintCtrl::kSettleSeconds) - 0.2f);
+    EXPECT_TRUE(stored().empty());
+    app->StepSeconds(0.3f);
+    EXPECT_EQ(stored(), std::vector<std::int32_t>{zones[0]});
+
+    // A tap every 0.3 s for 7 s: the oldest change on screen and not on disk is never older than
+    // kMaxUnsavedSeconds (and a frame); the taps of those seconds land together.
+    std::map<std::int32_t, double> tappedAt;
+    double worst = 0;
+    int writes = 0;
+    std::size_t last = 1;
+    for (std::size_t i = 1; i < 24; ++i) {
+        ASSERT_TRUE(TapZone(lv, zones[i]));
+        tappedAt[zones[i]] = unscaledTime();
+        for (int f = 0; f < 18; ++f) {
+            app->Step();
+            auto disk = stored();
+            writes += disk.size() != last;
+            last = disk.size();
+            std::set<std::int32_t> have(disk.begin(), disk.end());
+            for (auto& [z, t] : tappedAt)
+                if (!have.count(z)) worst = std::max(worst, unscaledTime() - t);
+        }
+    }
+    EXPECT_LE(worst, PaintCtrl::kMaxUnsavedSeconds + 1.5 / 60);
+    EXPECT_GT(worst, PaintCtrl::kMaxUnsavedSeconds - 0.35);  // the bound is what holds, not the pause
+    EXPECT_LE(writes, 12) << "23 taps, written in a few batches";
+    app->StepSeconds(1);
+    EXPECT_EQ(stored().size(), 24u);
+    // The player's percentage is written with it.
+    auto percent = Quorvel::Utility::ArchiveUtility::LoadArchive<Quorvel::Utility::OrderedDict<std::int32_t>>(
+        (Data() / "data/p/pa.sv").string(), true);
+    ASSERT_TRUE(percent);
+    ASSERT_TRUE(percent->find("lvsoon"));
+    EXPECT_EQ(*percent->find("lvsoon"), 100 * 24 / 36);
 }
 
 }  // namespace

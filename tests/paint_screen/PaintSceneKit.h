@@ -17,6 +17,7 @@
 
 #include "PaintTestKit.h"
 #include "content/ArchiveUtility.h"
+#include "content/SaveQueue.h"
 #include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
@@ -231,7 +232,9 @@ protected:
 
     fs::path Data() const { return dir.Path() / "data"; }
     fs::path WorkDir(const std::string& level) const { return Data() / "data/g" / level; }
+    // What is on disk once the writes handed to the save queue have ended.
     std::optional<Quorvel::GamePlay::PaintProgress> StoredProgress(const std::string& level) const {
+        Quorvel::Utility::SaveQueue::Get().Flush();
         return Quorvel::Utility::ArchiveUtility::LoadArchive<Quorvel::GamePlay::PaintProgress>(
             (WorkDir(level) / "pp.sv").string(), true);
     }

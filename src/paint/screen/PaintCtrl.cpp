@@ -7,6 +7,7 @@
 #include <future>
 
 #include "content/ArchiveUtility.h"
+#include "content/AtomicFile.h"
 #include "content/IdRule.h"
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
@@ -156,6 +157,7 @@ void PaintCtrl::OnApplicationQuit() {
         SavePreviewPng(false);
         SaveProgress();
     }
+    ArchiveUtility::FinishBackgroundSaves();
 }
 
 void PaintCtrl::Show() { node()->SetActive(true); }
@@ -421,6 +423,7 @@ Coroutine PaintCtrl::LoadPaintDataCoroutine() {
     }
     paintMarkData = std::make_shared<PaintMarkData>(std::move(*mark));
 
+    Utility::RemoveLeftoverTemporaries(ArchiveDir());
     auto stored = ArchiveUtility::LoadArchive<PaintProgress>(ArchiveDir() + "/" + kProgressFile, true);
     paintProgress = std::make_shared<PaintProgress>(stored ? std::move(*stored) : PaintProgress{});
     paintProgress->ToHash();
@@ -622,12 +625,22 @@ void PaintCtrl::Update(float dt) {
     UpdateLabelVisibility();
     if (timer < 0) {
         timer = RuntimeDef::AutoSaveInterval;
-        SaveProgress();
+        SaveProgressInBackground();
     } else {
         timer -= dt;
     }
-    // An idle window still saves on time.
-    if (isDirty) Idle::WakeIn(std::max(0.f, timer) + 0.01);
+    if (isDirty) {
+        const double now = Time::unscaledTime();
+        if (dirtySince_ < 0) changedAt_ = dirtySince_ = now;  // marked without MarkDirty
+        const double due = std::min(changedAt_ + kSettleSeconds, dirtySince_ + kMaxUnsavedSeconds);
+        if (now >= due) {
+            SaveProgressInBackground();
+        } else {
+            // An idle window still saves on time.
+            Idle::WakeIn(std::min(double(std::max(0.f, timer)), due - now) + 0.01);
+        }
+    }
+    ArchiveUtility::DeliverSaveResults();
 }
 
 void PaintCtrl::LateUpdate(float) {}
@@ -847,7 +860,7 @@ void PaintCtrl::UpdateResult(std::int32_t zoneId) {
     const std::int32_t key = curSketchList[std::size_t(curSketchIndex)];
     sketchProgressDict[key] = PaintProgressOfSketch(key);
     StepUsedTime();
-    isDirty = true;
+    MarkDirty();
     needSavePng = true;
     if (paintProgress->HasCompleted(paintMarkData.get())) {
         curSketchIndex = -1;
@@ -873,7 +886,7 @@ void PaintCtrl::UpdateSketchResult(const std::vector<std::int32_t>& zones) {
     const std::int32_t key = curSketchList[std::size_t(curSketchIndex)];
     sketchProgressDict[key] = 1;
     StepUsedTime();
-    isDirty = true;
+    MarkDirty();
     needSavePng = true;
     if (paintProgress->HasCompleted(paintMarkData.get())) {
         curSketchIndex = -1;
@@ -1172,11 +1185,26 @@ Coroutine PaintCtrl::ReplayAnimationCoroutine() {
 
 // ---------------------------------------------------------------- saving and leaving
 
+void PaintCtrl::MarkDirty() {
+    isDirty = true;
+    changedAt_ = Time::unscaledTime();
+    if (dirtySince_ < 0) dirtySince_ = changedAt_;
+}
+
 void PaintCtrl::SaveProgress() {
     if (!isDirty || !paintProgress) return;
     if (PlayerModule* pm = Player()) pm->SaveProgressArchive();
     ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
     isDirty = false;
+    changedAt_ = dirtySince_ = -1;
+}
+
+void PaintCtrl::SaveProgressInBackground() {
+    if (!isDirty || !paintProgress) return;
+    if (PlayerModule* pm = Player()) pm->SaveProgressArchiveInBackground();
+    ArchiveUtility::SaveArchiveInBackground(*paintProgress, ArchiveDir(), kProgressFile, true);
+    isDirty = false;
+    changedAt_ = dirtySince_ = -1;
 }
 
 void PaintCtrl::SavePreviewPng(bool finish) {
@@ -1205,6 +1233,7 @@ void PaintCtrl::OnExit() {
         SavePreviewPng(false);
         SaveProgress();
     }
+    ArchiveUtility::FinishBackgroundSaves();
     BeforeExit();
 }
 

@@ -157,6 +157,13 @@ public:
     // Zones the running (or last) replay has drawn so far.
     std::size_t ReplayDrawn() const { return lastReplayDrawn_; }
     void SaveProgress();
+    // What the per-frame saves call: the records are made now and written off the main thread.
+    void SaveProgressInBackground();
+    // A change of the progress record: written once the player pauses a moment, and while the
+    // player keeps painting at least every kMaxUnsavedSeconds.
+    void MarkDirty();
+    static constexpr double kSettleSeconds = 0.75;
+    static constexpr double kMaxUnsavedSeconds = 2.0;
     void SavePreviewPng(bool finish = false);
     void OnExit() override;
     void BeforeExit();
@@ -262,6 +269,8 @@ private:
     bool handlerRegistered_ = false;
     bool exited_ = false;
     bool finished_ = false;
+    double changedAt_ = -1;   // unscaled time of the last unsaved change
+    double dirtySince_ = -1;  // and of the first one
     std::size_t lastReplayDrawn_ = 0;
     std::unique_ptr<PaintDrawLayer> drawLayer_;
     struct Prefetch {

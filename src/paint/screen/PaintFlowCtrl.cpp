@@ -58,6 +58,7 @@ void PaintFlowCtrl::Start() {
     if (auto* bus = MessageModule::Instance()) {
         bus->AddMessageHandler("FloatMessage", this, &PaintFlowCtrl::FloatMessageHandler);
         bus->AddMessageHandler("HighlightTheme", this, &PaintFlowCtrl::HighlightThemeHandler);
+        bus->AddMessageHandler("WarningDialog", this, &PaintFlowCtrl::WarningDialogHandler);
         registered_ = true;
     }
     GameModule* game = GameModule::Instance();
@@ -78,6 +79,7 @@ void PaintFlowCtrl::OnDestroy() {
         if (auto* bus = MessageModule::Instance()) {
             bus->RemoveEventHandler("FloatMessage", this, &PaintFlowCtrl::FloatMessageHandler);
             bus->RemoveEventHandler("HighlightTheme", this, &PaintFlowCtrl::HighlightThemeHandler);
+            bus->RemoveEventHandler("WarningDialog", this, &PaintFlowCtrl::WarningDialogHandler);
         }
     registered_ = false;
 }
@@ -87,6 +89,12 @@ void PaintFlowCtrl::FloatMessageHandler(const void*, const Module::EventArgs& e)
     const std::string& txt = args.arg1.GetString();
     float interval = args.arg2.GetFloat();
     if (auto* prefab = Module::PrefabModule::Instance()) prefab->PopFloatWarning(popCanvas, interval, txt);
+}
+
+void PaintFlowCtrl::WarningDialogHandler(const void*, const Module::EventArgs& e) {
+    const auto& args = e.As<Module::OneEventArgs>();
+    if (auto* prefab = Module::PrefabModule::Instance(); prefab && args.arg.IsString())
+        prefab->PopWarningDialog(popCanvas, args.arg.GetString());
 }
 
 void PaintFlowCtrl::HighlightThemeHandler(const void*, const Module::EventArgs&) {

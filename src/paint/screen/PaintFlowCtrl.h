@@ -41,6 +41,8 @@ public:
 
     void FloatMessageHandler(const void* sender, const Module::EventArgs& e);
     void HighlightThemeHandler(const void* sender, const Module::EventArgs& e);
+    // A save that failed while painting (a full disk): the warning dialog over the picture.
+    void WarningDialogHandler(const void* sender, const Module::EventArgs& e);
     bool IsDragging() const;
     void EnableZoom(bool e);
     // Camera framing for a picture of w x h pixels: the whole picture in the space between the

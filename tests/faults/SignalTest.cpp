@@ -1,0 +1,44 @@
+// Asked to stop (SIGTERM from a session's logout or a service manager, SIGINT from Ctrl+C), the game
+// leaves the picture as the player's quit does: the progress record and the picture's thumbnail.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <thread>
+
+#include "GameRun.h"
+
+using namespace FaultTest;
+
+TEST(Signals, TermAndIntSaveThePictureAsLeavingDoes) {
+    const GridPicture& g = Grid();
+    Sandbox probe;
+    const TapMap map = FindTapMap(probe);
+    ASSERT_GT(map.w, 0);
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        Sandbox box;
+        std::string s = "wait 1\n";
+        for (int c = 0; c < 3; ++c) s += map.Tap(g, c, 2) + "wait 0.1\n";
+        s += "wait 120\nquit\n";
+        GameProcess game(box, {"--headless", "--size", "540x960", "--data-dir", box.data.string(), "--assets-dir",
+                               AssetsDir().string(), "--level", g.id, "--script",
+                               WriteScript(box, "steps.txt", s).string()});
+        // The signal comes as soon as the last tap has run.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (game.Running() && std::chrono::steady_clock::now() < deadline &&
+               game.LogSoFar().find("[Script] line 6 ") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the tap's frames
+        game.Signal(sig);
+        Exit e = game.Wait(std::chrono::seconds(30));
+        ASSERT_TRUE(e.exited) << "ended by the signal itself, nothing saved: " << e.log;
+        EXPECT_EQ(e.code, 0) << e.log;
+        auto zones = StoredZones(box.data, g.id);
+        ASSERT_TRUE(zones) << e.log;
+        EXPECT_EQ(*zones, (std::vector<int>{g.Uid(0, 2), g.Uid(1, 2), g.Uid(2, 2)}));
+        // Only leaving writes the thumbnail.
+        EXPECT_TRUE(fs::exists(box.data / "data/g" / g.id / "thumbnail.jpg")) << e.log;
+        EXPECT_TRUE(UnreadableArchives(box.data).empty());
+    }
+}
