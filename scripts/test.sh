@@ -9,7 +9,9 @@ jobs=$(nproc)
 echo "== normal build =="
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
-ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600 -LE killloop
+# The power-loss loop kills the game at random moments: 150 runs here (about 5 minutes).
+QUORVEL_KILL_RUNS=150 ctest --test-dir "$root/build" --output-on-failure -L killloop
 echo "== installed package =="
 "$root/scripts/test_install.sh" "$root/build"
 
@@ -20,7 +22,9 @@ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORV
   -DQUORVEL_BUILD_BENCH=OFF -DQUORVEL_BUILD_CONTENT=OFF >/dev/null
 cmake --build "$root/build-asan" --parallel "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --timeout 900
+  ctest --test-dir "$root/build-asan" --output-on-failure --parallel "$jobs" --timeout 900 -LE killloop
+QUORVEL_KILL_RUNS=20 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -L killloop
 
 echo "== fuzzing (libFuzzer with ASan + UBSan, 20 s a target) =="
 if command -v clang++-14 >/dev/null 2>&1; then

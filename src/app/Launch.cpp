@@ -125,13 +125,9 @@ void LaunchCtrl::Update(float) {
             app->LoadScene(GalleryScene);
             return;
         }
-        if (!player->IsLevelKnown(OpenLevel(), app->assetsDir())) {
+        if (auto& unknown = UnknownLevelHandler(); unknown && !player->IsLevelKnown(OpenLevel(), app->assetsDir())) {
             LogError("[LaunchCtrl] there is no picture " + OpenLevel());
-            if (auto& unknown = UnknownLevelHandler()) {
-                unknown(OpenLevel());
-                return;
-            }
-            app->LoadScene(GalleryScene);
+            unknown(OpenLevel());
             return;
         }
         game->curLevel = OpenLevel();

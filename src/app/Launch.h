@@ -20,7 +20,8 @@ public:
     // Picture mode: the picture to open (empty: the gallery, as usual).
     static std::string& OpenLevel();
     // Picture mode, when no picture of that id exists anywhere (records, catalogue, shipped files,
-    // level cache): called instead of opening it. Without one the gallery opens.
+    // level cache): called instead of opening it. Without one the paint screen tries, fails and
+    // returns to the gallery with its load failure.
     static std::function<void(const std::string&)>& UnknownLevelHandler();
 
     // Every module, in the launch order: analytics, message bus, sound, window factory,

@@ -266,7 +266,22 @@ void ArchiveUtility::NoteSave(const std::string& path, bool ok) {
     Warn(path);
 }
 
-void ArchiveUtility::NoteUnmadeRecord(const std::string& path) { Warn(path); }
+bool ArchiveUtility::SaveRecord(const std::optional<std::string>& json, const std::string& dir,
+                                const std::string& archive, bool encryp, bool background) {
+    const std::string path = dir + "/" + archive;
+    if (!json) {
+        Warn(path);  // not a disk condition: every time
+        return false;
+    }
+    if (background) {
+        if (QueueText(*json, dir, archive, encryp)) return true;
+        NoteSave(path, false);
+        return false;
+    }
+    const bool ok = SaveText(*json, dir, archive, encryp);
+    NoteSave(path, ok);
+    return ok;
+}
 
 void ArchiveUtility::Warn(const std::string& path) {
     Engine::LogWarning("[ArchiveUtility] cannot save " + path);

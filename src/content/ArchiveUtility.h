@@ -34,14 +34,7 @@ public:
     template <class T>
     static bool SaveArchive(const T& data, const std::string& dir, const std::string& archive,
                             bool encryp = false) {
-        auto text = ToJsonText(data);
-        if (!text) {
-            NoteUnmadeRecord(dir + "/" + archive);
-            return false;
-        }
-        bool ok = SaveText(*text, dir, archive, encryp);
-        NoteSave(dir + "/" + archive, ok);
-        return ok;
+        return SaveRecord(ToJsonText(data), dir, archive, encryp, false);
     }
     // The same write handed to the save queue (SaveQueue.h): the record is made now, the file is
     // written off the main thread. A failure is reported by DeliverSaveResults, the next time it
@@ -49,14 +42,7 @@ public:
     template <class T>
     static bool SaveArchiveInBackground(const T& data, const std::string& dir, const std::string& archive,
                                         bool encryp = false) {
-        auto text = ToJsonText(data);
-        if (!text) {
-            NoteUnmadeRecord(dir + "/" + archive);
-            return false;
-        }
-        bool ok = QueueText(*text, dir, archive, encryp);
-        if (!ok) NoteSave(dir + "/" + archive, false);
-        return ok;
+        return SaveRecord(ToJsonText(data), dir, archive, encryp, true);
     }
     // Main thread: the disk warning for background writes that failed since the last call.
     static void DeliverSaveResults();
@@ -146,8 +132,10 @@ public:
 private:
     static bool QueueText(std::string_view json, const std::string& dir, const std::string& archive,
                           bool encryp);
+    // `json`: the record's text, nothing when it could not be made.
+    static bool SaveRecord(const std::optional<std::string>& json, const std::string& dir,
+                           const std::string& archive, bool encryp, bool background);
     static void NoteSave(const std::string& path, bool ok);
-    static void NoteUnmadeRecord(const std::string& path);
     static void Warn(const std::string& path);
     static void LogJsonFailure(const char* what);
 };

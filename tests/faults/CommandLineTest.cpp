@@ -34,6 +34,7 @@ long long ModTime(const char* path) {
 }  // namespace
 
 TEST(CommandLine, BadPictureIdsAndDataDirectoriesExitTwoAndWriteNothingOutside) {
+    FAULTS_NEED_ASSETS();
     const std::string longId(10000, 'a');
     const std::vector<BadLine> cases = {
         {"climbing out", {"--level", "../../etc/passwd"}, 2, "--level wants a picture id", false},
@@ -69,6 +70,7 @@ TEST(CommandLine, BadPictureIdsAndDataDirectoriesExitTwoAndWriteNothingOutside) 
 }
 
 TEST(CommandLine, ADataDirectoryThatTakesNoFilesExitsTwo) {
+    FAULTS_NEED_ASSETS();
     Sandbox box;
     const fs::path ro = box.root / "readonly";
     std::string why;

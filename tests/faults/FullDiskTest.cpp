@@ -62,6 +62,7 @@ std::string EnglishText(const std::string& key) {
 }  // namespace
 
 TEST(FullDisk, TheWarningShowsOnceThePlayerPaintsOnAndEarlierSavesReadBack) {
+    FAULTS_NEED_ASSETS();
     Sandbox box;
     std::string why;
     if (!MountTmpfs(box.data, 3 << 20, false, &why)) GTEST_SKIP() << "no tmpfs can be mounted here: " << why;
@@ -91,7 +92,7 @@ TEST(FullDisk, TheWarningShowsOnceThePlayerPaintsOnAndEarlierSavesReadBack) {
     s += "dump " + dumpGallery.string() + "\nquit\n";
     fs::path script = WriteScript(box, "steps.txt", s);
 
-    GameProcess game(box, {"--headless", "--size", "540x960", "--data-dir", box.data.string(), "--assets-dir",
+    GameProcess game(box, {"--headless", "--size", "360x640", "--data-dir", box.data.string(), "--assets-dir",
                            AssetsDir().string(), "--level", g.id, "--script", script.string()});
     // Waits for the first saves of phase 1, then fills the disk.
     std::optional<std::vector<int>> before;
@@ -127,7 +128,7 @@ TEST(FullDisk, TheWarningShowsOnceThePlayerPaintsOnAndEarlierSavesReadBack) {
     fs::path again = WriteScript(box, "again.txt",
                                  "wait 1.5\n" + map.Tap(g, 20, 20) + "wait 2\nkey Escape\nwait 0.5\n"
                                  "tap PaintUI/QuitConfirmPanel/QuitCard/QuitConfirmBtn\nwait 1\nquit\n");
-    Exit e2 = RunGame(box, {"--headless", "--size", "540x960", "--data-dir", box.data.string(), "--assets-dir",
+    Exit e2 = RunGame(box, {"--headless", "--size", "360x640", "--data-dir", box.data.string(), "--assets-dir",
                             AssetsDir().string(), "--level", g.id, "--script", again.string()});
     EXPECT_EQ(e2.code, 0) << e2.log;
     auto last = StoredZones(box.data, g.id);

@@ -99,11 +99,20 @@ const GridPicture& Grid() {
     return g;
 }
 
+bool HaveAssets() { return fs::exists(fs::path(QUORVEL_FAULTS_ASSETS) / "a.bundle"); }
+
 const fs::path& AssetsDir() {
     static std::once_flag once;
     static fs::path dir;
+    // Removed when the program ends.
+    static struct Remover {
+        ~Remover() {
+            std::error_code ec;
+            if (!dir.empty()) fs::remove_all(dir, ec);
+        }
+    } remover;
     std::call_once(once, [] {
-        const fs::path built = fs::path(QUORVEL_BUILD_DIR) / "assets";
+        const fs::path built = QUORVEL_FAULTS_ASSETS;
         dir = fs::temp_directory_path() / ("quorvel-faults-assets-" + std::to_string(::getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "Levels");
@@ -263,7 +272,7 @@ std::string TapMap::Tap(const GridPicture& g, int c, int r) const {
 TapMap FindTapMap(const Sandbox& box) {
     const fs::path dump = box.out / "tapmap.json";
     fs::path script = WriteScript(box, "tapmap.txt", "wait 1.5\ndump " + dump.string() + "\nquit\n");
-    Exit e = RunGame(box, {"--headless", "--size", "540x960", "--data-dir", (box.root / "probe").string(),
+    Exit e = RunGame(box, {"--headless", "--size", "360x640", "--data-dir", (box.root / "probe").string(),
                            "--assets-dir", AssetsDir().string(), "--level", Grid().id, "--script", script.string()});
     TapMap m;
     if (!e.exited || e.code != 0) return m;

@@ -32,6 +32,11 @@ struct GridPicture {
     int Uid(int c, int r) const { return r * cols + c + 1; }
 };
 
+// Whether the shipped files (the catalogue's bundles) are built; the game needs them to start.
+bool HaveAssets();
+#define FAULTS_NEED_ASSETS() \
+    if (!::FaultTest::HaveAssets()) GTEST_SKIP() << "no shipped files built (" QUORVEL_FAULTS_ASSETS ")"
+
 // build/assets with the test pictures added to Levels/ (links, made once per program).
 const fs::path& AssetsDir();
 const GridPicture& Grid();

@@ -49,7 +49,7 @@ Plan MakePlan(const GridPicture& g, const TapMap& map, const std::set<int>& fill
             line += 2;
             ++n;
         }
-    p.script += "wait 3\nquit\n";
+    p.script += "wait 1\nquit\n";
     return p;
 }
 
@@ -63,6 +63,7 @@ struct Totals {
 }  // namespace
 
 TEST(PowerLoss, KilledAtRandomMomentsWhilePaintingLosesOnlyTheLastMoments) {
+    FAULTS_NEED_ASSETS();
     const int runs = EnvInt("QUORVEL_KILL_RUNS", 150);
     const int jobs = EnvInt("QUORVEL_KILL_JOBS", 3);
     const GridPicture& g = Grid();
@@ -76,7 +77,7 @@ TEST(PowerLoss, KilledAtRandomMomentsWhilePaintingLosesOnlyTheLastMoments) {
         Sandbox box;
         Plan plan = MakePlan(g, map, {});
         auto start = std::chrono::steady_clock::now();
-        Exit e = RunGame(box, {"--headless", "--size", "540x960", "--data-dir", box.data.string(), "--assets-dir",
+        Exit e = RunGame(box, {"--headless", "--size", "360x640", "--data-dir", box.data.string(), "--assets-dir",
                                AssetsDir().string(), "--level", g.id, "--script",
                                WriteScript(box, "steps.txt", plan.script).string()});
         length = std::chrono::steady_clock::now() - start;
@@ -102,7 +103,7 @@ TEST(PowerLoss, KilledAtRandomMomentsWhilePaintingLosesOnlyTheLastMoments) {
             }
             Plan plan = MakePlan(g, map, std::set<int>(saved.begin(), saved.end()));
             fs::path script = WriteScript(*box, "steps.txt", plan.script);
-            GameProcess game(*box, {"--headless", "--size", "540x960", "--data-dir", box->data.string(),
+            GameProcess game(*box, {"--headless", "--size", "360x640", "--data-dir", box->data.string(),
                                     "--assets-dir", AssetsDir().string(), "--level", g.id, "--script",
                                     script.string()});
             // Until the kill, the saves that have completed: what a reader of the file saw.

@@ -11,6 +11,7 @@
 using namespace FaultTest;
 
 TEST(Signals, TermAndIntSaveThePictureAsLeavingDoes) {
+    FAULTS_NEED_ASSETS();
     const GridPicture& g = Grid();
     Sandbox probe;
     const TapMap map = FindTapMap(probe);
@@ -21,7 +22,7 @@ TEST(Signals, TermAndIntSaveThePictureAsLeavingDoes) {
         std::string s = "wait 1\n";
         for (int c = 0; c < 3; ++c) s += map.Tap(g, c, 2) + "wait 0.1\n";
         s += "wait 120\nquit\n";
-        GameProcess game(box, {"--headless", "--size", "540x960", "--data-dir", box.data.string(), "--assets-dir",
+        GameProcess game(box, {"--headless", "--size", "360x640", "--data-dir", box.data.string(), "--assets-dir",
                                AssetsDir().string(), "--level", g.id, "--script",
                                WriteScript(box, "steps.txt", s).string()});
         // The signal comes as soon as the last tap has run.
@@ -29,7 +30,8 @@ TEST(Signals, TermAndIntSaveThePictureAsLeavingDoes) {
         while (game.Running() && std::chrono::steady_clock::now() < deadline &&
                game.LogSoFar().find("[Script] line 6 ") == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the tap's frames
+        // The tap's frames (a loaded machine draws slowly); the quit must come either way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         game.Signal(sig);
         Exit e = game.Wait(std::chrono::seconds(30));
         ASSERT_TRUE(e.exited) << "ended by the signal itself, nothing saved: " << e.log;

@@ -1191,18 +1191,18 @@ void PaintCtrl::MarkDirty() {
     if (dirtySince_ < 0) dirtySince_ = changedAt_;
 }
 
-void PaintCtrl::SaveProgress() {
-    if (!isDirty || !paintProgress) return;
-    if (PlayerModule* pm = Player()) pm->SaveProgressArchive();
-    ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
-    isDirty = false;
-    changedAt_ = dirtySince_ = -1;
-}
+void PaintCtrl::SaveProgress() { WriteProgress(false); }
 
-void PaintCtrl::SaveProgressInBackground() {
+void PaintCtrl::SaveProgressInBackground() { WriteProgress(true); }
+
+void PaintCtrl::WriteProgress(bool background) {
     if (!isDirty || !paintProgress) return;
-    if (PlayerModule* pm = Player()) pm->SaveProgressArchiveInBackground();
-    ArchiveUtility::SaveArchiveInBackground(*paintProgress, ArchiveDir(), kProgressFile, true);
+    if (PlayerModule* pm = Player()) background ? pm->SaveProgressArchiveInBackground() : pm->SaveProgressArchive();
+    if (background) {
+        ArchiveUtility::SaveArchiveInBackground(*paintProgress, ArchiveDir(), kProgressFile, true);
+    } else {
+        ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
+    }
     isDirty = false;
     changedAt_ = dirtySince_ = -1;
 }

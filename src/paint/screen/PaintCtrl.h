@@ -269,6 +269,7 @@ private:
     bool handlerRegistered_ = false;
     bool exited_ = false;
     bool finished_ = false;
+    void WriteProgress(bool background);
     double changedAt_ = -1;   // unscaled time of the last unsaved change
     double dirtySince_ = -1;  // and of the first one
     std::size_t lastReplayDrawn_ = 0;
