@@ -259,6 +259,7 @@ bool PlayerModule::IsLevelKnown(const std::string& level, const std::string& ass
     if (progressDictArchive.contains(level)) return true;
     if (FileExists(assetsDir + "/Levels/" + level + ".pdf") || FileExists(ZipCacheDir() + level + ".pdf"))
         return true;
+    if (Utility::MyPictureUtility::IsMine(level)) return true;
     std::vector<std::string> lists{RuntimeDef::Latest};
     if (categoryConfig)
         for (const auto& c : categoryConfig->data) lists.push_back(c.n);

@@ -102,7 +102,8 @@ public:
     void RepairLevelProgress(const std::string& level);
     LevelState GetLevelState(const std::string& level) const;
     // Whether a picture of that id can be opened at all: in the player's records, in any catalogue
-    // list or banner read so far, shipped among the assets (`assetsDir`) or in the level cache.
+    // list or banner read so far, shipped among the assets (`assetsDir`), in the level cache, or one
+    // of the player's own pictures.
     bool IsLevelKnown(const std::string& level, const std::string& assetsDir) const;
     // Forgets the player's work on a picture; with delCache also its cached package.
     void RemoveRecord(const std::string& level, bool delCache);
