@@ -303,7 +303,8 @@ void Resolve(const std::u32string& para, bool paraRtl, std::vector<bool>& rtlOut
     for (std::size_t i = 0; i < n; ++i) {
         char32_t c = para[i];
         if (t[i] == Bidi::EN) {
-            fontOut[i] = Script::Latin;
+            // Arabic-Indic digits are not in Noto Sans.
+            fontOut[i] = Provides(Script::Latin, c) ? Script::Latin : Script::Arabic;
         } else if (t[i] == Bidi::N) {
             Script want = rtlOut[i] ? Script::Arabic : (cur == Script::Arabic ? Script::Latin : cur);
             fontOut[i] = want;

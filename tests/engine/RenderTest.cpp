@@ -236,6 +236,30 @@ TEST_F(EngineTest, NumbersInsideArabicAndJapaneseKeepTheirOrderAndGlyphs) {
     EXPECT_GT(CountDifferent(0, 400, 1080, 100, bg), 300);
 }
 
+// Arabic-Indic digits (dates in Arabic) are real glyphs: two different digits draw differently,
+// where missing glyphs would be two identical boxes.
+TEST_F(EngineTest, ArabicIndicDigitsAreDrawnNotBoxed) {
+    ASSERT_TRUE(Fonts::AllPresent());
+    Node* c = MakeCanvas();
+    const char* texts[] = {"\u0627\u0644\u062c\u0645\u0639\u0629 \u0662", "\u0627\u0644\u062c\u0645\u0639\u0629 \u0663"};
+    for (int k = 0; k < 2; ++k) {
+        Node* n = Node::Create("T", c);
+        n->anchorMin = n->anchorMax = n->pivot = {0, 1};
+        n->anchoredPosition = {0, -200.f * k};
+        n->sizeDelta = {1080, 100};
+        auto* t = n->AddComponent<Text>();
+        t->SetText(texts[k]);
+        t->fontSize = 80;
+        t->alignment = Text::Align::MiddleLeft;
+        t->color = Color::Black();
+    }
+    app->Step();
+    std::uint32_t bg = Pixel(1079, 1919);
+    int diff = 0;
+    for (int x = 0; x < 1080; ++x) diff += std::abs(CountDifferent(x, 0, 1, 100, bg, 80) - CountDifferent(x, 200, 1, 100, bg, 80));
+    EXPECT_GT(diff, 40) << "the two digits drew alike (missing glyphs)";
+}
+
 TEST_F(EngineTest, RadialFillAndClippingToAMask) {
     Node* c = MakeCanvas();
     // Radial fill of a quarter from the top, clockwise: the top-right quadrant only.
