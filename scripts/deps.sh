@@ -15,6 +15,7 @@ packages=(
   nginx-light zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates
   libx11-dev librsvg2-bin dpkg-dev
   mate-backgrounds  # real photographs: test inputs of the photo import
+  openbox x11-utils libxfixes-dev
 )
 
 # npm fetches the emoji art of the catalogue at build time. A Node.js that brings its own npm (as
