@@ -184,6 +184,11 @@ void App::NoteWindowPlacement() {
 void App::SaveWindowPlacement() {
     if (!placementDirty_ || !window_ || !Services::Installed()) return;
     placementDirty_ = false;
+    // Gone full screen (or maximised) since the move was noted: the window's own size is the one
+    // already kept, not the screen's.
+    if (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED |
+                                       SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))
+        return;
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);

@@ -56,7 +56,8 @@ start_game() {
   QUORVEL_NETWORK=offline SDL_AUDIODRIVER=dummy "$bin" --data-dir "$data" --level v01868 >>"$tmp/game.log" 2>&1 &
   game=$!
   pids+=("$game")
-  wid=$(xdotool search --sync --onlyvisible --pid "$game" 2>/dev/null | head -1)
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game" 2>/dev/null | head -1)
+  [[ -n $wid ]] || { cat "$tmp/game.log"; echo "[desktop] the game showed no window" >&2; exit 1; }
   until_true 20 grep -q "\[PaintCtrl\] v01868 ready" "$tmp/game.log" || { cat "$tmp/game.log"; echo "[desktop] the picture did not open" >&2; exit 1; }
   xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
   # The picture fades in after it is ready.
@@ -99,9 +100,14 @@ else
   fail "F11 again did not leave full screen"
 fi
 
-# 2. Full screen is remembered: leave in full screen, start again.
+# 2. Full screen is remembered: leave in full screen, start again. F11 three times in a row first
+# (full, window, full) and the close at once: the window's own size must be what is kept.
 press F11
 until_true 5 full || fail "F11 (third) did not make the window full screen"
+press F11
+until_true 5 windowed || fail "F11 (fourth) did not leave full screen"
+press F11
+until_true 5 full || fail "F11 (fifth) did not make the window full screen"
 stop_game
 start_game
 if until_true 5 full; then
