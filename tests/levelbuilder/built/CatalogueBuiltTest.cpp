@@ -143,15 +143,16 @@ TEST(BuiltCatalogue, ALibraryWorthBrowsingWithAPictureForEachOfTheFirstSixtyDays
             if (e.value("u", 0) > 0) days.insert(e["u"].get<int>());
         }
         ASSERT_GE(zones.size(), 8u) << id;
-        // Easy and hard pictures side by side in every chapter, not one block of each.
+        // Easy, middle and hard pictures in every chapter, side by side rather than one block of each.
         const int easyMax = 150, hardMin = 600;
-        EXPECT_TRUE(std::any_of(zones.begin(), zones.end(), [&](int z) { return z < 300; })) << id << " has no easier picture";
-        if (id != "MANDALAS") {
-            EXPECT_TRUE(std::any_of(zones.begin(), zones.end(), [&](int z) { return z >= hardMin; })) << id << " has no hard picture";
-        }
+        const auto in = [&](int lo, int hi) { return std::count_if(zones.begin(), zones.end(), [&](int z) { return z >= lo && z < hi; }); };
+        EXPECT_GE(in(0, easyMax), 3) << id << ": fewer than three easy pictures";
+        EXPECT_GE(in(easyMax, hardMin), 3) << id << ": fewer than three middle pictures";
+        EXPECT_GE(in(hardMin, 1 << 30), 3) << id << ": fewer than three hard pictures";
         const std::size_t firstThird = std::max<std::size_t>(3, zones.size() / 3);
         const auto head = std::vector<int>(zones.begin(), zones.begin() + std::min(firstThird, zones.size()));
-        EXPECT_LT(*std::min_element(head.begin(), head.end()), easyMax + 100) << id << " opens without an easy picture";
+        EXPECT_LT(*std::min_element(head.begin(), head.end()), easyMax) << id << " opens without an easy picture";
+        EXPECT_GE(*std::max_element(head.begin(), head.end()), hardMin) << id << " opens without a hard picture";
     }
     ASSERT_GE(all.size(), 300u);
     std::sort(all.begin(), all.end());
@@ -192,4 +193,38 @@ TEST(BuiltCatalogue, ALibraryWorthBrowsingWithAPictureForEachOfTheFirstSixtyDays
     // The licence texts the About window refers to.
     EXPECT_NE(c["licence_noto_apache"].find("Apache License"), std::string::npos);
     EXPECT_NE(c["licence_fluent_mit"].find("Microsoft"), std::string::npos);
+}
+
+TEST(BuiltCatalogue, TheArtCreditNamesEveryArtSetThePicturesUseInEveryLanguage) {
+    // Art sets as recipes name them: "fluent:fox", "clipart:animals/...", a bare code point for Twemoji.
+    const std::map<std::string, std::string> kCreditName = {{"", "Twemoji"},         {"fluent", "Fluent Emoji"},
+                                                            {"noto", "Noto Emoji"},  {"openmoji", "OpenMoji"},
+                                                            {"clipart", "Open Clip Art"}};
+    const Json art = Json::parse(ReadFileText(fs::path(QUORVEL_SOURCE_DIR) / "assets/art/pictures.json"));
+    std::set<std::string> used;
+    const auto note = [&](const Json& r) {
+        if (!r.contains("emoji")) return;
+        const std::string name = r["emoji"];
+        const auto colon = name.find(':');
+        used.insert(colon == std::string::npos ? "" : name.substr(0, colon));
+    };
+    for (auto& [id, r] : art["pictures"].items()) {
+        note(r);
+        if (r.contains("motifs"))
+            for (auto& m : r["motifs"]) note(m);
+    }
+    ASSERT_GE(used.size(), 5u);
+    auto b = Bundle("b.bundle");
+    int tables = 0;
+    for (auto& [name, text] : b) {
+        const Json table = Json::parse(text);
+        ASSERT_TRUE(table.contains("ART_CREDIT")) << name;
+        const std::string credit = table["ART_CREDIT"];
+        ++tables;
+        for (const auto& set : used) {
+            ASSERT_TRUE(kCreditName.count(set)) << "no credit name known for the art set '" << set << "'";
+            EXPECT_NE(credit.find(kCreditName.at(set)), std::string::npos) << name << " does not credit " << kCreditName.at(set);
+        }
+    }
+    EXPECT_EQ(tables, 10);
 }
