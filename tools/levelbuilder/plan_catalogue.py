@@ -384,6 +384,56 @@ GENERATED = [
         "colors": ["#EF9A9A", "#F48FB1", "#CE93D8", "#9FA8DA", "#81D4FA", "#80CBC4", "#C5E1A5", "#FFF59D", "#FFCC80"]}}),
 ]
 
+# Steps that differ from what a picture's place in the tables gives it, so that every chapter has
+# easy, middle and hard pictures. An easy one keeps a light facet net: its plain backdrop alone
+# leaves some drawings under 40 zones. The backdrop of such a picture is drawn from a generator of
+# its own, so the pictures around it keep theirs.
+RESTEP = {  # (category, title) -> (step, facet cells or 0)
+    ("FANTASY", "Roaring dinosaur"): (0, 6), ("FANTASY", "Crystal ball"): (0, 6), ("FANTASY", "Little dragon"): (0, 6),
+    ("FANTASY", "Fairy glade"): (0, 0), ("FANTASY", "Jester"): (1, 10), ("FANTASY", "Robot"): (1, 10),
+    ("BUILDINGS", "Timber house"): (0, 6), ("BUILDINGS", "Castle"): (0, 6), ("BUILDINGS", "House in the clouds"): (0, 6),
+    ("PEOPLE", "Astronaut"): (0, 6), ("PEOPLE", "Snorkeller"): (0, 6), ("PEOPLE", "Police officer"): (0, 6),
+    ("HOBBIES", "Fedora"): (0, 6), ("HOBBIES", "Kite"): (0, 6), ("HOBBIES", "Top hat"): (1, 10),
+    ("HOBBIES", "Painter's palette"): (1, 10),
+}
+
+# Pictures added after the tables above, for the chapters short of middle or hard pictures (Ocean,
+# Space) or of easy and hard ones (Mandalas, Mosaics); they come last so no earlier picture moves.
+EXTRA_MOTIFS = [  # (category, title, motif, step)
+    ("OCEAN", "Jellyfish", "fluent:jellyfish", 1), ("OCEAN", "Shark", "noto:shark", 1),
+    ("OCEAN", "Squid", "fluent:squid", 1), ("OCEAN", "Lobster", "noto:lobster", 1),
+    ("OCEAN", "Seal", "fluent:seal", 2),
+    ("SPACE", "Satellite", "fluent:satellite", 1), ("SPACE", "Astronaut", "noto:astronaut", 1),
+    ("SPACE", "Comet", "fluent:comet", 1), ("SPACE", "Rocket", "noto:rocket", 2),
+    ("SPACE", "Alien visitor", "fluent:alien-monster", 2),
+]
+EXTRA_SCENES = [  # (category, title, backdrop theme, motifs, step)
+    ("OCEAN", "Rock pool", "reef", [("fluent:crab", .3, .78, .2), ("noto:shrimp", .7, .62, .18), ("fluent:spiral-shell", .16, .9, .12),
+        ("noto:coral", .78, .86, .2), ("fluent:fish", .44, .34, .16)], 1),
+    ("SPACE", "Planet hop", "space", [("noto:ringed-planet", .28, .3, .3), ("fluent:rocket", .66, .6, .34), ("noto:full-moon", .82, .18, .14),
+        ("fluent:shooting-star", .22, .78, .16)], 1),
+    ("SPACE", "Mission control", "space", [("fluent:astronaut", .32, .6, .34), ("noto:satellite", .74, .3, .24), ("fluent:globe-showing-americas", .74, .78, .26),
+        ("noto:comet", .2, .18, .16)], 2),
+]
+GLASS_BACKDROP = {"kind": "glass", "cells": 20, "pattern": "radial"}
+EXTRA_GENERATED = [
+    ("MANDALAS", "Mandala: Little star", {"kind": "mandala", "seed": 75, "symmetry": 6, "rings": 4,
+        "colors": ["#F48FB1", "#CE93D8", "#9FA8DA", "#FFF59D", "#FFCC80"]}),
+    ("MANDALAS", "Mandala: Mint", {"kind": "mandala", "seed": 77, "symmetry": 8, "rings": 5,
+        "colors": ["#80CBC4", "#A5D6A7", "#FFF59D", "#FFCC80", "#90CAF9"]}),
+    ("MANDALAS", "Mandala: Carnival", {"kind": "mandala", "seed": 73, "symmetry": 28, "rings": 14, "corners": False,
+        "colors": ["#EF5350", "#FFA726", "#FFEE58", "#66BB6A", "#42A5F5", "#AB47BC", "#EC407A"],
+        "backdrop": dict(GLASS_BACKDROP, colors=["#FFCDD2", "#FFE0B2", "#FFF9C4", "#C8E6C9", "#BBDEFB", "#E1BEE7"])}),
+    ("MANDALAS", "Mandala: Deep sea", {"kind": "mandala", "seed": 79, "symmetry": 30, "rings": 14, "corners": False,
+        "colors": ["#006064", "#00838F", "#26C6DA", "#80DEEA", "#5C6BC0", "#9FA8DA", "#FFD54F"],
+        "backdrop": dict(GLASS_BACKDROP, colors=["#B2EBF2", "#B3E5FC", "#C5CAE9", "#E0F7FA"])}),
+    ("MANDALAS", "Mandala: Autumn rose", {"kind": "mandala", "seed": 83, "symmetry": 32, "rings": 14, "corners": False,
+        "colors": ["#BF360C", "#E64A19", "#FF8A65", "#FFB74D", "#FFE082", "#8D6E63", "#AED581"],
+        "backdrop": dict(GLASS_BACKDROP, colors=["#FFE0B2", "#FFECB3", "#D7CCC8", "#F0F4C3"])}),
+    ("MOSAICS", "Star tiles", {"kind": "mosaic", "emoji": "noto:glowing-star", "tile": "square", "cells": 10, "size": 0.8,
+        "background": ["#E8EAF6", "#C5CAE9"]}),
+]
+
 PALETTES = {
     "ANIMALS": [["#E8F5E9", "#C8E6C9", "#DCEDC8"], ["#FFF8E1", "#FFECB3", "#FFE0B2"], ["#E0F2F1", "#B2DFDB", "#C8E6C9"]],
     "FLOWERS": [["#FCE4EC", "#F8BBD0", "#F3E5F5"], ["#F1F8E9", "#DCEDC8", "#FFF9C4"], ["#EDE7F6", "#D1C4E9", "#FCE4EC"]],
@@ -518,6 +568,22 @@ def with_facets(rng, backdrop, step, scene=False):
     return backdrop
 
 
+def restepped(cat, title, backdrop):
+    """The backdrop of a picture RESTEP moves to another step; others keep the one given."""
+    if (cat, title) not in RESTEP:
+        return backdrop
+    own = random.Random(title)
+    step, cells = RESTEP[(cat, title)]
+    return net(motif_backdrop(own, cat, step), cells)
+
+
+def net(backdrop, cells):
+    backdrop = collections.OrderedDict(backdrop)
+    if cells:
+        backdrop["facets"] = {"cells": cells}
+    return backdrop
+
+
 CATEGORIES = ["ANIMALS", "FLOWERS", "FANTASY", "LANDSCAPES", "FOOD", "BUILDINGS", "OCEAN", "VEHICLES", "PEOPLE",
               "HOLIDAYS", "HOBBIES", "SPACE", "MANDALAS", "MOSAICS"]
 UNLOCK_DAYS = 60
@@ -572,7 +638,7 @@ def main():
             # The older pictures are the easy third; the new ones alternate middle and hard.
             step = 1 if i % 3 == 0 else 2
             r = collections.OrderedDict(kind="motif", emoji="clipart:" + path, size=0.84,
-                                        backdrop=with_facets(rng, motif_backdrop(rng, cat, step), step))
+                                        backdrop=restepped(cat, title, with_facets(rng, motif_backdrop(rng, cat, step), step)))
             if step == 0 and i % 2 == 0:
                 r["frame"] = {"color": rng.choice(["#90A4AE", "#A1887F", "#9FA8DA", "#80CBC4"]), "width": 30, "radius": 60}
             add(cat, title, r)
@@ -581,16 +647,29 @@ def main():
             continue
         step = 1 + k % 2
         add(cat, title, collections.OrderedDict(kind="motif", emoji=motif, size=0.74,
-                                                backdrop=with_facets(rng, motif_backdrop(rng, cat, step), step)))
-    for n, (cat, title, theme, motifs) in enumerate(SCENES):
+                                                backdrop=restepped(cat, title, with_facets(rng, motif_backdrop(rng, cat, step), step))))
+
+    def scene_motifs(motifs):
         ms = []
         for name, x, y, size in motifs:
             if name.startswith("clipart:@"):
                 name = "clipart:" + clip_by_title[name[len("clipart:@"):]]
             ms.append(collections.OrderedDict(emoji=name, x=x, y=y, size=round(min(0.6, size * 1.25), 3)))
-        add(cat, title, collections.OrderedDict(kind="scene", seed=100 + n,
-                                                backdrop=with_facets(rng, SCENE_BACKDROPS[theme], 2 if n % 4 else 1), motifs=ms))
+        return ms
+    for n, (cat, title, theme, motifs) in enumerate(SCENES):
+        backdrop = with_facets(rng, SCENE_BACKDROPS[theme], 2 if n % 4 else 1)
+        if (cat, title) in RESTEP:
+            backdrop = net(SCENE_BACKDROPS[theme], RESTEP[(cat, title)][1])
+        add(cat, title, collections.OrderedDict(kind="scene", seed=100 + n, backdrop=backdrop, motifs=scene_motifs(motifs)))
     for cat, title, recipe in GENERATED:
+        add(cat, title, recipe)
+    for cat, title, motif, step in EXTRA_MOTIFS:
+        add(cat, title, collections.OrderedDict(kind="motif", emoji=motif, size=0.74,
+                                                backdrop=with_facets(rng, motif_backdrop(rng, cat, step), step)))
+    for n, (cat, title, theme, motifs, step) in enumerate(EXTRA_SCENES):
+        add(cat, title, collections.OrderedDict(kind="scene", seed=100 + len(SCENES) + n,
+                                                backdrop=with_facets(rng, SCENE_BACKDROPS[theme], step), motifs=scene_motifs(motifs)))
+    for cat, title, recipe in EXTRA_GENERATED:
         add(cat, title, recipe)
     art["pictures"] = pictures
 
@@ -628,7 +707,8 @@ def main():
         if len(zones) >= len(pictures) // 2:
             ids.sort(key=lambda i: (zones.get(i, 0), i))
             third = (len(ids) + 2) // 3
-            parts = [ids[:third], ids[2 * third:], ids[third:2 * third]]  # easy, hard, middle
+            # easy, hard (the hardest first, so a chapter's first rows show its richest picture), middle
+            parts = [ids[:third], ids[2 * third:][::-1], ids[third:2 * third]]
             ids = [p[k] for k in range(third) for p in parts if k < len(p)]
         else:
             mixed = []
