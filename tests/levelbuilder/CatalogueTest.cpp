@@ -1,6 +1,8 @@
 // Catalogue documents, asset archives, the endpoint tree, sounds and composed drawings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
 
 #include "Catalogue.h"
@@ -112,6 +114,34 @@ TEST(Catalogue, BundleEntriesAreAssetNames) {
         }
     }
     EXPECT_THROW(BundleDirectories({tmp / "absent"}), BuildError);
+}
+
+TEST(Catalogue, BundlesOfTheSameFilesAreTheSameBytesWhateverTheirTimesAndWritingOrder) {
+    // Two trees of the same files, written in opposite orders with times a day apart, as two
+    // builds from scratch on different days would leave them.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"ui/heart_fill.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, '\x07')},
+        {"ui/icons/back.png", std::string("\x89PNG\r\n\x1a\n", 8) + "tiny"},
+        {"templates/PaintScene.json", std::string(2000, ' ') + "{}"},
+        {"templates/About.json", R"({"a":1})"},
+        {"strings/locale_en.json", R"({"OK":"OK","BACK":"Back"})"},
+        {"strings/locale_jp.json", R"({"OK":"はい"})"},
+        {"cat/locale_en.json", R"({"ANIMALS":"Animals"})"}};
+    TempDir a, b;
+    for (const auto& [name, text] : files) WriteFileAtomic(a / name, text);
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        WriteFileAtomic(b / it->first, it->second);
+        std::filesystem::last_write_time(b / it->first, std::filesystem::last_write_time(b / it->first) - std::chrono::hours(24));
+    }
+    const auto bundle = [](const TempDir& t) { return BundleDirectories({t / "ui", t / "templates"}); };
+    const auto strings = [](const TempDir& t) { return BundleStringTables(t / "strings", t / "cat"); };
+    EXPECT_EQ(bundle(a), bundle(b));
+    EXPECT_EQ(strings(a), strings(b));
+    // And the same bytes again in one process: nothing of the moment goes in.
+    EXPECT_EQ(bundle(a), bundle(a));
+    // Different contents do give different archives.
+    WriteFileAtomic(b / "templates/About.json", std::string(R"({"a":2})"));
+    EXPECT_NE(bundle(a), bundle(b));
 }
 
 TEST(Catalogue, StringTablesMergeOneAssetPerLanguage) {
