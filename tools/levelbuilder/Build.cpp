@@ -1,5 +1,6 @@
 #include "Build.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "Catalogue.h"
@@ -169,6 +171,23 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
     return r;
 }
 
+// One thread a core, but no more than the free memory holds: a 2048-pixel picture takes up to about
+// 2 GB while it is made, and a build with a thread per core on a many-core machine with less memory
+// was killed by the kernel.
+int DefaultJobs() {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kb = 0;
+    std::string unit;
+    while (meminfo >> key >> kb >> unit)
+        if (key == "MemAvailable:") {
+            constexpr std::uint64_t kPerJobKb = 5ull << 19;  // 2.5 GiB
+            return std::clamp(static_cast<int>(kb / kPerJobKb), 1, cores);
+        }
+    return cores;
+}
+
 // Runs fn(i) for i in [0, n) on `jobs` threads.
 template <class Fn>
 void Parallel(std::size_t n, int jobs, Fn fn) {
@@ -230,7 +249,7 @@ void BuildCatalogue(const BuildOptions& opt) {
         throw BuildError(msg);
     }
 
-    const int jobs = opt.jobs > 0 ? opt.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const int jobs = opt.jobs > 0 ? opt.jobs : DefaultJobs();
     const std::uint64_t pipelineKey = PipelineKey(art.source, art.sources);
     std::vector<LevelResult> results(art.pictures.size());
     std::mutex printMutex;

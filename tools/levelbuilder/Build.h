@@ -13,7 +13,7 @@ struct BuildOptions {
     std::filesystem::path artDir;    // the other art sets (ComposeContext)
     std::filesystem::path out;       // receives assets/ (shipped files) and site/ (endpoint tree)
     std::filesystem::path work;      // level folders, previews, contact sheets; reused across runs
-    int jobs = 0;                    // 0: one per core
+    int jobs = 0;                    // 0: one per core, as many as the free memory holds
     bool quiet = false;
 };
 
