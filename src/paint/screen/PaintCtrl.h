@@ -163,7 +163,8 @@ public:
     // player keeps painting at least every kMaxUnsavedSeconds.
     void MarkDirty();
     static constexpr double kSettleSeconds = 0.75;
-    static constexpr double kMaxUnsavedSeconds = 2.0;
+    // 1.5 s: with the write itself and the moment of a kill, what a power loss costs stays under 3 s.
+    static constexpr double kMaxUnsavedSeconds = 1.5;
     void SavePreviewPng(bool finish = false);
     void OnExit() override;
     void BeforeExit();
