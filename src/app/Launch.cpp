@@ -10,6 +10,7 @@
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
+#include "frame/RuntimeDef.h"
 #include "services/AnalyticsModule.h"
 #include "services/AudioModule.h"
 #include "ui/layout/ScrollRects.h"
@@ -93,8 +94,10 @@ void LaunchCtrl::Start() {
     PlayerModule* player = PlayerModule::Instance();
     if (!game || !player) return;
     const bool pictureMode = !OpenLevel().empty();
-    if (Services::Get().System().IsNetworkReachable() || pictureMode) {
+    if (Services::Get().System().IsNetworkReachable() || pictureMode ||
+        Utility::RuntimeDef::EndpointsAreLocal()) {
         // A picture from the command line opens offline too: its package may be shipped or cached.
+        // Endpoints that are folders of this machine need no network either.
         player->Init();
         waitingForPlayer_ = true;
     } else {

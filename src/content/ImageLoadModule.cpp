@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/services/FileSystem.h"
 #include "engine/services/Services.h"
+#include "frame/RuntimeDef.h"
 
 namespace Quorvel::Module {
 
@@ -117,6 +118,8 @@ Engine::Coroutine ImageLoadModule::LoadThumbnailImageCoroutine(ImageLoadTaskPtr 
         options.imageOptions.maxPixels = kThumbnailMaxPixels;
         options.maxBytes = 8u << 20;  // a thumbnail, never megabytes
         options.totalTimeout = std::chrono::seconds(30);
+        options.stallTimeout = std::chrono::seconds(10);
+        options.fileRoot = Utility::RuntimeDef::LevelFileRoot();
         auto request = Engine::Services::Get().Http().Get(Utility::ArchiveUtility::LevelJpgUrl(L), options);
         co_await request;
         failed = !request->Succeeded();

@@ -64,30 +64,37 @@ bool Contains(const std::vector<std::string>& list, const std::string& id) {
 }
 
 Engine::HttpOptions Options(std::chrono::milliseconds connect, std::chrono::milliseconds total,
-                            std::uint64_t maxBytes) {
+                            std::uint64_t maxBytes, std::string fileRoot) {
     Engine::HttpOptions o;
     o.connectTimeout = connect;
     o.totalTimeout = total;
+    o.stallTimeout = LimitStore().stallTimeout;
     o.maxBytes = maxBytes;
+    o.fileRoot = std::move(fileRoot);
     return o;
 }
 
 Engine::HttpOptions CheckOptions() {
     const auto& l = LimitStore();
-    return Options(l.connectTimeout, l.checkTimeout, l.maxCheckBytes);
+    return Options(l.connectTimeout, l.checkTimeout, l.maxCheckBytes, RuntimeDef::ConfigFileRoot());
 }
 
 Engine::HttpOptions DocumentOptions() {
     const auto& l = LimitStore();
-    Engine::HttpOptions o = Options(l.connectTimeout, l.documentTimeout, l.maxDocumentBytes);
+    Engine::HttpOptions o = Options(l.connectTimeout, l.documentTimeout, l.maxDocumentBytes,
+                                    RuntimeDef::ConfigFileRoot());
     o.headers = {{"accept-encoding", "gzip"}, {"user-agent", "gzip"}};
     return o;
 }
 
-Engine::HttpOptions PackageOptions() {
+}  // namespace
+
+Engine::HttpOptions PlayerModule::PackageOptions() {
     const auto& l = LimitStore();
-    return Options(l.packageConnectTimeout, l.packageTimeout, l.maxPackageBytes);
+    return Options(l.packageConnectTimeout, l.packageTimeout, l.maxPackageBytes, RuntimeDef::LevelFileRoot());
 }
+
+namespace {
 
 // A request, or one that has already failed when there are no services to ask.
 std::shared_ptr<Engine::HttpRequest> Request(const std::string& url, Engine::HttpOptions options) {
@@ -103,6 +110,26 @@ bool Succeeded(const std::shared_ptr<Engine::HttpRequest>& r) { return r && r->S
 // The text of a downloaded document: gzip unpacked, capped.
 std::optional<std::string> DocumentText(const std::shared_ptr<Engine::HttpRequest>& r) {
     return Utility::BodyText(r->Bytes(), LimitStore().maxDocumentText);
+}
+
+// The check text a document must match: the body of a check request that succeeded and holds a
+// digest; empty when there is none to hold it to (the check failed, or served something else).
+std::string ServedCheck(const std::shared_ptr<Engine::HttpRequest>& check) {
+    if (!check || !check->Succeeded()) return {};
+    std::string text = check->Text();
+    if (text.size() != 32) return {};
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+    return text;
+}
+
+// A document whose digest is not the check text served with it is a half-published or damaged
+// pair: it is not taken.
+bool MatchesCheck(const std::string& md5, const std::string& served, const std::string& what) {
+    if (served.empty() || md5 == served) return true;
+    Engine::LogWarning("[PlayerModule] " + what + " does not match its check text (" + md5 +
+                       " served as " + served + "): not taken");
+    return false;
 }
 
 }  // namespace
@@ -149,6 +176,7 @@ void PlayerModule::Init() {
     triggerPause = true;
     InstallDiskWarning();
     LoadArchive();
+    PruneLevelCache();
     LoadLocalAsset();
     if (HookStore().initGalleryData) {
         HookStore().initGalleryData();
@@ -303,12 +331,25 @@ void PlayerModule::ExtractShippedList(const std::string& list) {
 }
 
 Engine::Coroutine PlayerModule::LoadAssetCoroutine() {
+    // The gallery opens once the refresh ends or the launch has waited long enough for it,
+    // whichever comes first; a slow server then finishes the refresh in the background.
+    auto done = std::make_shared<bool>(false);
+    StartCoroutine(RefreshGameConfig(done));
+    const auto start = std::chrono::steady_clock::now();
+    while (!*done && std::chrono::steady_clock::now() - start < LimitStore().launchWait)
+        co_await Engine::NextFrame{};
+    if (!*done)
+        Engine::LogInfo("[PlayerModule] the configuration refresh goes on in the background");
+    isInited = true;
+}
+
+Engine::Coroutine PlayerModule::RefreshGameConfig(std::shared_ptr<bool> done) {
     try {
         co_await LoadGameConfigCoroutine();
     } catch (const std::exception& e) {
         Engine::LogError(std::string("[PlayerModule] LoadGameConfigCoroutine: ") + e.what());
     }
-    isInited = true;
+    *done = true;
 }
 
 Engine::Coroutine PlayerModule::LoadGameConfigCoroutine() {
@@ -336,10 +377,11 @@ Engine::Coroutine PlayerModule::LoadGameConfigCoroutine() {
         Engine::LogWarning("[PlayerModule] the served game configuration is not readable");
         co_return;
     }
+    auto md5 = ArchiveUtility::MD5(*text);
+    if (md5 && !MatchesCheck(*md5, ServedCheck(check), "the game configuration")) co_return;
     gameConfig = *record;
     // The record first, its check text after: a check file never vouches for a record that is
     // not there.
-    auto md5 = ArchiveUtility::MD5(*text);
     if (!md5 || !ArchiveUtility::SaveJsonFile(*record, dir, "gc.dat") ||
         !ArchiveUtility::SaveStringFile(dir, "gc.ck", *md5))
         co_return;
@@ -607,7 +649,7 @@ Engine::Coroutine PlayerModule::LevelRemoteUpdate(std::string cate) {
             }
             co_return;
         }
-        co_await DownloadLevelList(cate);
+        co_await DownloadLevelList(cate, ServedCheck(check));
         mark.Dismiss();
         co_return;
     }
@@ -626,17 +668,19 @@ Engine::Coroutine PlayerModule::LevelRemoteLoad(std::string cate) {
     if (IsLevelLoading(cate)) co_return;
     MarkLevelLoading(cate, true);
     LoadingMark mark(this, cate);
-    co_await DownloadLevelList(cate);
+    co_await DownloadLevelList(cate, {});
     mark.Dismiss();
 }
 
-Engine::Coroutine PlayerModule::DownloadLevelList(std::string cate) {
+Engine::Coroutine PlayerModule::DownloadLevelList(std::string cate, std::string servedCheck) {
     auto doc = Request(LevelListUrl(cate, false), DocumentOptions());
     if (doc) co_await doc;
     if (!Succeeded(doc)) co_return;  // the loading mark stays: no retry in this run
     auto text = DocumentText(doc);
     auto lc = text ? ArchiveUtility::FromJsonText<LevelConfig>(*text) : std::nullopt;
     auto md5 = text ? ArchiveUtility::MD5(*text) : std::nullopt;
+    // Like a failed request: the list stays, the next launch tries again.
+    if (md5 && !MatchesCheck(*md5, servedCheck, "list \"" + cate + "\"")) co_return;
     bool ok = lc && md5;
     if (ok && lc->cid != cate) {
         // Stored under another id it would never answer this list and be fetched again and again.
@@ -659,6 +703,51 @@ Engine::Coroutine PlayerModule::DownloadLevelList(std::string cate) {
 // ------------------------------------------------------------------------- level packages
 
 void PlayerModule::ClearCache() { ArchiveUtility::DelDir(CacheDir()); }
+
+int PlayerModule::PruneLevelCache(const std::string& opening) {
+    const std::string dir = ZipCacheDir();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return 0;
+    struct Entry {
+        fs::path path;
+        fs::file_time_type time;
+    };
+    std::vector<Entry> candidates;
+    int files = 0;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fe;
+        if (!it->is_regular_file(fe)) continue;
+        const fs::path& p = it->path();
+        const std::string level = p.stem().string();
+        // The inner archive of the opening under way is gone once it has opened.
+        if (!opening.empty() && level == opening && p.extension() != ".pdf") continue;
+        ++files;
+        const bool kept = p.extension() == ".pdf" &&
+                          (level == opening || GetLevelState(level) == LevelState::InProgress);
+        if (!kept) candidates.push_back({p, it->last_write_time(fe)});
+    }
+    if (files <= RuntimeDef::ZipCacheLimit) return 0;
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Entry& a, const Entry& b) { return a.time < b.time; });
+    int removed = 0;
+    for (const Entry& e : candidates) {
+        if (files <= RuntimeDef::ZipCacheLimit) break;
+        std::error_code re;
+        if (fs::remove(e.path, re)) {
+            --files;
+            ++removed;
+        }
+    }
+    Engine::LogInfo("[PlayerModule] level cache over " + std::to_string(RuntimeDef::ZipCacheLimit) +
+                    " files: " + std::to_string(removed) + " least recently used removed");
+    return removed;
+}
+
+void PlayerModule::TouchPackage(const std::string& level) {
+    if (!IdRule::IsValid(level)) return;
+    std::error_code ec;
+    fs::last_write_time(ZipCacheDir() + level + ".pdf", fs::file_time_type::clock::now(), ec);
+}
 
 Engine::Coroutine PlayerModule::LoadLogoPngAssetAsync(
     std::string level, std::function<void(const std::string&)> callback) {

@@ -17,6 +17,7 @@
 #include "content/OrderedDict.h"
 #include "content/PlayerRecords.h"
 #include "engine/Coroutine.h"
+#include "engine/services/Http.h"
 #include "frame/Singleton.h"
 
 namespace Quorvel::Module {
@@ -55,9 +56,13 @@ public:
     };
     static void SetHooks(Hooks hooks);
 
-    // Every request carries these: the launch waits for the configuration refresh, so a server
-    // that never answers must not hold it for ever.
+    // Every request carries these, so a server that never answers holds nothing for ever.
     struct RequestLimits {
+        // The launch waits this long for the configuration refresh, then opens the gallery with
+        // the cached or shipped configuration while the refresh goes on.
+        std::chrono::milliseconds launchWait{1500};
+        // A transfer that receives nothing for this long has stalled and fails.
+        std::chrono::milliseconds stallTimeout{10000};
         std::chrono::milliseconds connectTimeout{5000};
         std::chrono::milliseconds checkTimeout{8000};      // a ".ck" text
         std::chrono::milliseconds documentTimeout{15000};  // a configuration document
@@ -70,6 +75,8 @@ public:
     };
     static void SetRequestLimits(const RequestLimits& limits);
     static const RequestLimits& GetRequestLimits();
+    // The options of a level-package request (limits, and the folder of a file endpoint).
+    static Engine::HttpOptions PackageOptions();
 
     // ---- start ----
     void Init();
@@ -146,6 +153,12 @@ public:
                                             std::function<void(const std::string&)> callback);
     // Deletes CacheDir() with everything in it.
     void ClearCache();
+    // Above RuntimeDef::ZipCacheLimit files in the level cache, deletes the least recently used
+    // until the limit holds, never the package of a picture in progress or of `opening`.
+    // Returns how many files went.
+    int PruneLevelCache(const std::string& opening = {});
+    // Marks a cached package as just used, so it is the last one pruned.
+    static void TouchPackage(const std::string& level);
 
     // ---- records, read by the gallery and the paint screen ----
     std::optional<PlayerStatArchive> statArchive;
@@ -170,9 +183,10 @@ private:
     void ExtractShippedList(const std::string& list);
     Engine::Coroutine LoadAssetCoroutine();
     Engine::Coroutine LoadGameConfigCoroutine();
+    Engine::Coroutine RefreshGameConfig(std::shared_ptr<bool> done);
     Engine::Coroutine LevelRemoteUpdate(std::string cate);
     Engine::Coroutine LevelRemoteLoad(std::string cate);
-    Engine::Coroutine DownloadLevelList(std::string cate);
+    Engine::Coroutine DownloadLevelList(std::string cate, std::string servedCheck);
     static std::string LevelListUrl(const std::string& cate, bool ver);
     bool IsLevelNeedUpdate(const std::string& cate) const;
     bool IsLevelNeedBuild(const std::string& cate) const;

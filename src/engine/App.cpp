@@ -559,6 +559,11 @@ bool App::NodeScreenCenter(const std::string& path, Vec2* out) const {
     return true;
 }
 
+bool App::NodeShown(const std::string& path) const {
+    const Node* n = Scene::FindByPath(path);
+    return n && !n->IsDestroyed() && n->activeInHierarchy();
+}
+
 std::string App::DumpNodeTree() const {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     const float s = designScale();

@@ -126,6 +126,8 @@ public:
     // Screen point (pixels, y-up) of a node's rectangle centre; false when the node is missing.
     // The path is resolved by Scene::FindByPath, the path the dump below writes.
     bool NodeScreenCenter(const std::string& path, Vec2* out) const;
+    // The node at `path` exists and is active with all its parents.
+    bool NodeShown(const std::string& path) const;
     // The live node tree, every root of the scene in order and each subtree depth first, as a
     // JSON list: {"path", "name", "active" (shown: active in the hierarchy), "rect" [x, y, w, h]
     // in design units from the top left, "text" for nodes with a Text}.

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -37,6 +38,10 @@ std::string RestOfLine(std::istringstream& in) {
 bool NothingLeft(std::istringstream& in) {
     std::string rest;
     return !(in >> rest);
+}
+double WallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
 
@@ -100,6 +105,10 @@ ParsedScript ParseScript(std::string_view text) {
             s.kind = cmd == "dump" ? K::Dump : K::Screenshot;
             s.text = RestOfLine(in);
             if (s.text.empty()) return fail(cmd + " FILE"), out;
+        } else if (cmd == "waitfor") {
+            s.kind = K::WaitFor;
+            if (!(in >> s.text) || !ReadFloats(in, s.v, 1) || s.v[0] < 0 || !NothingLeft(in))
+                return fail("waitfor PATH SECONDS"), out;
         } else if (cmd == "quit") {
             s.kind = K::Quit;
             if (!NothingLeft(in)) return fail("quit takes nothing"), out;
@@ -132,6 +141,7 @@ void ScriptRunner::Tick() {
             }
             switch (s.kind) {
                 case K::Wait: waitUntil_ = now + s.v[0]; break;
+                case K::WaitFor: wallDeadline_ = WallSeconds() + s.v[0]; break;
                 case K::TapPoint: app_.QueueTap(app_.DesignToScreen({s.v[0], s.v[1]})); break;
                 case K::TapPath: {
                     Vec2 p;
@@ -189,6 +199,17 @@ void ScriptRunner::Tick() {
             }
         }
         bool finished = s.kind == K::Wait ? now + 1e-9 >= waitUntil_ : !app_.SyntheticBusy();
+        if (s.kind == K::WaitFor) {
+            finished = app_.NodeShown(s.text);
+            if (!finished && WallSeconds() >= wallDeadline_) {
+                error_ = "line " + std::to_string(s.line) + ": " + s.text + " not shown within " +
+                         std::to_string(s.v[0]) + " s";
+                LogError("[Script] " + error_);
+                done_ = true;
+                return;
+            }
+            if (finished) LogInfo("[Script] shown: " + s.text);
+        }
         if (!finished) return;  // next frame
         started_ = false;
         ++next_;

@@ -11,6 +11,9 @@
 //   key NAME                a key press ("Escape" is also the Android back key)
 //   screenshot FILE         PNG of the frame just drawn
 //   drop FILE               a file dropped on the window (as the desktop delivers it)
+//   waitfor PATH SECONDS    run until the node PATH is shown (active with its parents), at most
+//                           SECONDS of wall-clock time, else the script fails: for what waits on
+//                           the network or the disk, which frames of simulated time do not pace
 //   dump FILE               the live node tree as a JSON list (App::DumpNodeTree): path, name,
 //                           active, rect [x, y, w, h] in design units, text
 //   quit                    end the program
@@ -24,7 +27,7 @@ namespace Quorvel::Engine {
 class App;
 
 struct ScriptStep {
-    enum class Kind { Wait, TapPoint, TapPath, Drag, LongPress, Key, Screenshot, Dump, Quit, Wheel, Drop };
+    enum class Kind { Wait, TapPoint, TapPath, Drag, LongPress, Key, Screenshot, Dump, Quit, Wheel, Drop, WaitFor };
     Kind kind = Kind::Wait;
     float v[5] = {0, 0, 0, 0, 0};
     std::string text;
@@ -55,6 +58,7 @@ private:
     std::size_t next_ = 0;
     bool started_ = false;
     double waitUntil_ = 0;
+    double wallDeadline_ = 0;  // of a waitfor, in wall-clock seconds
     bool done_ = false;
     std::string error_;
 };

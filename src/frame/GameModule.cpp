@@ -65,7 +65,7 @@ void GameModule::Init() {
         prefs.GetInt(RuntimeDef::FirstEnterLevelKey, RuntimeDef::FirstEnterLevelDefault) > 0;
 
     const std::string data = services.System().DataDirectory();
-    EnforceCacheLimit(data + ZipCacheDir, RuntimeDef::ZipCacheLimit);
+    // The level cache is pruned by the player data, which knows the pictures in progress.
     EnforceCacheLimit(data + PreviewCacheDir, RuntimeDef::PreviewCacheLimit);
     Engine::LogInfo(std::string("[GameModule] Init: ") + (isThree ? "tablet" : "phone") +
                     (isLow ? ", low memory" : "") + ", highlight " + std::to_string(highlight));

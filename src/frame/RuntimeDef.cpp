@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/services/Http.h"
+
 #ifndef QUORVEL_DEFAULT_CONFIG_URL
 #error "the build must define the default settings"
 #endif
@@ -63,5 +65,9 @@ const std::string& RuntimeDef::ArchivePassword() {
     static const std::string v = Setting(ArchivePasswordVar, QUORVEL_DEFAULT_ARCHIVE_PASSWORD);
     return v;
 }
+
+std::string RuntimeDef::ConfigFileRoot() { return Engine::FileUrlPath(ConfigUrl()).value_or(""); }
+std::string RuntimeDef::LevelFileRoot() { return Engine::FileUrlPath(LevelUrl()).value_or(""); }
+bool RuntimeDef::EndpointsAreLocal() { return !ConfigFileRoot().empty() && !LevelFileRoot().empty(); }
 
 }  // namespace Quorvel::Utility

@@ -86,6 +86,12 @@ public:
     static const std::string& UnzipInnerPw();
     static const std::string& UnzipOutterPw();
     static const std::string& ArchivePassword();
+    // The folder an endpoint setting names when it is a file URL (a built site/ tree): the one
+    // place its requests may read. Empty for a web endpoint.
+    static std::string ConfigFileRoot();
+    static std::string LevelFileRoot();
+    // Both endpoints are folders on this machine: the catalogue needs no network.
+    static bool EndpointsAreLocal();
 
     // The environment variable that overrides each setting.
     static constexpr const char* ConfigUrlVar = "QUORVEL_CONFIG_URL";

@@ -305,3 +305,52 @@ TEST_F(CatalogueLists, AListWithNothingUnlockedIsNotAnnouncedWithoutEnd) {
     EXPECT_LE(reloads.size(), 1u);
     EXPECT_EQ(Hits("latest", ".ck"), 1);
 }
+
+TEST_F(GameConfigRefresh, TheLaunchWaitsABoundedTimeAndTheRefreshEndsInTheBackground) {
+    PlayerModule::RequestLimits limits = PlayerModule::GetRequestLimits();
+    limits.launchWait = std::chrono::milliseconds(300);
+    PlayerModule::SetRequestLimits(limits);
+    const std::string served = R"({"pif":7,"nc":[]})";
+    // A slow check text; the document behind it is new.
+    ContentServer::Get().Set(Cfg("/gc/gc.ck"), {200, Md5(served), std::chrono::milliseconds(1200)});
+    ContentServer::Get().Set(Cfg("/gc/gc.dat"), {200, served});
+    const auto start = std::chrono::steady_clock::now();
+    Player()->Init();
+    ASSERT_TRUE(StepUntil([this] { return Player()->IsInited(); }, std::chrono::seconds(5)));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(1100)) << "the launch did not wait for the check";
+    EXPECT_EQ(Player()->FirstLoginGuide(), 1) << "the shipped configuration while the refresh runs";
+    EXPECT_FALSE(Player()->updateArchive.contains("gc"));
+
+    // The refresh carries on and lands as it would have before the gallery opened.
+    ASSERT_TRUE(StepUntil([this] { return Player()->FirstLoginGuide() == 7; }, std::chrono::seconds(5)));
+    EXPECT_EQ(ReadFile(Data("data/c/gc.ck")), Md5(served));
+    EXPECT_TRUE(Player()->updateArchive.contains("gc"));
+    EXPECT_EQ(ContentServer::Get().HitCount(Cfg("/gc/gc.dat")), 1);
+}
+
+TEST_F(CatalogueLists, ADocumentThatDoesNotMatchItsCheckTextIsNotTaken) {
+    const std::string gcServed = R"({"pif":7,"nc":[]})";
+    const std::string listServed = R"({"cid":"summer","data":[{"n":"s9","b":0,"u":0}]})";
+    // Check texts of other documents: a half-published pair, or a cache that mixed two versions.
+    ContentServer::Get().Set(Cfg("/gc/gc.ck"), {200, Md5("another game configuration")});
+    ContentServer::Get().Set(Cfg("/gc/gc.dat"), {200, gcServed});
+    ContentServer::Get().Set(Cfg("/lc/summer.ck"), {200, Md5("another list")});
+    ContentServer::Get().Set(Cfg("/lc/summer.dat"), {200, Gzip(tmp, listServed)});
+    InitAndWait();
+    auto* p = Player();
+    EXPECT_EQ(ContentServer::Get().HitCount(Cfg("/gc/gc.dat")), 1);
+    EXPECT_EQ(p->FirstLoginGuide(), 1);
+    EXPECT_EQ(ReadFile(Data("data/c/gc.ck")), Md5(DefaultBundle()["gc"]));
+    EXPECT_FALSE(p->updateArchive.contains("gc")) << "tried again at the next launch";
+
+    EXPECT_EQ(Names(p->GetLevelList("summer")), (std::vector<std::string>{"s1"}));
+    ASSERT_TRUE(StepUntil([&] { return Hits("summer", ".dat") == 1; }));
+    StepFor(std::chrono::milliseconds(200));
+    EXPECT_TRUE(reloads.empty());
+    EXPECT_EQ(Names(p->GetLevelList("summer")), (std::vector<std::string>{"s1"}));
+    EXPECT_EQ(ReadFile(Data("data/c/summer.ck")), Md5(DefaultBundle()["summer"]));
+    EXPECT_EQ(Decrypted("data/c/summer.dat"), DefaultBundle()["summer"]);
+    EXPECT_FALSE(p->updateArchive.contains("summer")) << "tried again at the next launch";
+}

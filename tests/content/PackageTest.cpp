@@ -139,3 +139,53 @@ TEST_F(Packages, ClearingTheCacheKeepsThePlayersWorks) {
     EXPECT_EQ(ReadFile(Data("data/g/v1/pp.sv")), "work");
     EXPECT_TRUE(fs::exists(Data("data/p/sa.sv")));
 }
+
+TEST_F(Packages, AnOverFullLevelCacheLosesItsLeastRecentlyUsedButNeverAPictureInProgress) {
+    // 205 files, the oldest first: p000 is the least recently used.
+    const auto base = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+    auto name = [](int i) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "p%03d", i);
+        return std::string(buf);
+    };
+    for (int i = 0; i < 205; ++i) {
+        const std::string path = Data("cache/l/" + name(i) + ".pdf");
+        WriteFile(path, "package " + name(i));
+        fs::last_write_time(path, base + std::chrono::hours(i));
+    }
+    WriteFile(Data("cache/l/p500/left.jpg"), "files in folders are not counted");
+    Player()->UpdateLevelProgress("p001", 40);  // in progress: kept however old
+    Player()->FinishLevel("p002");              // finished: no longer protected
+    Player()->SaveProgressArchive();
+    auto CountFiles = [](const std::string& dir) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
+        return n;
+    };
+    struct Case {
+        const char* what;
+        std::string opening;
+        std::vector<std::string> gone;
+    } cases[] = {
+        {"205 files", "p000", {"p002", "p003", "p004", "p005", "p006"}},
+        {"at the limit", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Player()->PruneLevelCache(c.opening), static_cast<int>(c.gone.size()));
+        EXPECT_EQ(CountFiles(Data("cache/l")), 200);
+        for (const auto& g : c.gone) EXPECT_FALSE(fs::exists(Data("cache/l/" + g + ".pdf"))) << g;
+        for (const char* kept : {"p000", "p001", "p007", "p204"})
+            EXPECT_TRUE(fs::exists(Data("cache/l/" + std::string(kept) + ".pdf"))) << kept;
+    }
+    EXPECT_TRUE(fs::exists(Data("cache/l/p500/left.jpg")));
+
+    // Opening a cached package makes it the most recently used; the launch prunes too.
+    PlayerModule::TouchPackage("p007");
+    for (int i = 205; i < 208; ++i) WriteFile(Data("cache/l/" + name(i) + ".pdf"), "new");
+    InitAndWait();
+    EXPECT_EQ(CountFiles(Data("cache/l")), 200);
+    for (const char* gone : {"p000", "p008", "p009"}) EXPECT_FALSE(fs::exists(Data("cache/l/" + std::string(gone) + ".pdf"))) << gone;
+    for (const char* kept : {"p001", "p007", "p010", "p207"})
+        EXPECT_TRUE(fs::exists(Data("cache/l/" + std::string(kept) + ".pdf"))) << kept;
+}

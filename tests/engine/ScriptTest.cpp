@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -46,6 +47,9 @@ TEST(ScriptParse, StepsAndErrors) {
         {"quit now\n", "line 1: quit takes nothing"}, {"wait nan\n", "line 1: wait SECONDS"},
         {"wheel 1 2\n", "line 1: wheel X Y NOTCHES"}, {"key   \n", "line 1: key NAME"},
         {"drop\n", "line 1: drop FILE"},
+        {"waitfor Canvas/Ok\n", "line 1: waitfor PATH SECONDS"},
+        {"waitfor 5\n", "line 1: waitfor PATH SECONDS"},
+        {"waitfor Canvas/Ok -1\n", "line 1: waitfor PATH SECONDS"},
     };
     // Key names with a space, and the wheel.
     auto more = ParseScript("key Keypad +  \nkey Shift+Tab\nwheel 540 900 -2.5\n");
@@ -94,6 +98,36 @@ TEST_F(EngineTest, ScriptDropReachesTheWindowsDropHandlerThroughTheEventQueue) {
     EXPECT_EQ(RunScriptHeadless(*app, s.steps), 0);
     EXPECT_EQ(dropped, (std::vector<std::string>{"/photos/summer day.jpg", "b.png"}));
     app->onDropFile = nullptr;
+}
+
+TEST_F(EngineTest, WaitForRunsUntilTheNodeIsShownOrFailsAtItsWallClockDeadline) {
+    Node* c = MakeCanvas();
+    Node* late = Node::Create("Late", c);
+    late->SetActive(false);
+    // Shown by a routine some frames later, as a download would show it.
+    int frames = 0;
+    auto showLater = [&]() -> Coroutine {
+        for (; frames < 20; ++frames) co_await NextFrame{};
+        late->SetActive(true);
+    };
+    c->AddComponent<Shape>()->StartCoroutine(showLater());
+    auto s = ParseScript("waitfor Canvas/Late 10\n");
+    ASSERT_TRUE(s.ok()) << s.error;
+    EXPECT_EQ(RunScriptHeadless(*app, s.steps), 0);
+    EXPECT_EQ(frames, 20);
+    EXPECT_TRUE(late->activeInHierarchy());
+
+    // A node that never shows (absent, or under an inactive parent) fails once the time is up.
+    Node* hidden = Node::Create("Hidden", c);
+    Node::Create("Child", hidden);
+    hidden->SetActive(false);
+    for (const char* path : {"Canvas/Missing", "Canvas/Hidden/Child"}) {
+        auto never = ParseScript(std::string("waitfor ") + path + " 0.3\nquit\n");
+        ASSERT_TRUE(never.ok());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunScriptHeadless(*app, never.steps), 1) << path;
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << path;
+    }
 }
 
 // The game binary itself: headless, a size, a script, a screenshot.

@@ -108,6 +108,21 @@ public:
         });
         s.Get("/redirect",
               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/plain"); });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+        // Sends the headers and 100 bytes of 1000, then nothing for 3 s.
+        s.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                             const std::string first(100, 's');
+                                             return sink.write(first.data(), first.size());
+                                         }
+                                         std::this_thread::sleep_for(3s);
+                                         return false;
+                                     });
+        });
         s.Get("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("User-Agent") + "|" +
                                 req.get_header_value("X-Quorvel") + "|" +
@@ -505,4 +520,88 @@ TEST_F(HttpsTest, UnknownCaIsRefused) {
     CurlHttpClient wrongCa(settings);
     auto refused = Fetch(wrongCa, server.Url("/plain", "https", "localhost"));
     EXPECT_TRUE(refused->IsNetworkError());
+}
+
+TEST(Http, AStallEndsTheTransferLongBeforeItsTotalAllowance) {
+    TestServer server;
+    CurlHttpClient client(SystemStore());
+    HttpOptions options;
+    options.totalTimeout = 20s;
+    options.stallTimeout = 1s;
+    const auto start = std::chrono::steady_clock::now();
+    auto request = Fetch(client, server.Url("/stall"), options);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(request->IsNetworkError());
+    EXPECT_TRUE(request->TimedOut());
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 2900ms) << "ended by the stall, not by the server giving up";
+}
+
+// File URLs: only under the folder the caller names, after links and dot segments are resolved,
+// with the same caps as any body.
+TEST(Http, FileUrlsAreReadOnlyInsideTheirEndpointFolder) {
+    TempDir tmp;
+    const auto site = tmp.Path() / "site";
+    std::filesystem::create_directories(site / "i/gc");
+    std::filesystem::create_directories(site / "my dir");
+    FileSystem::WriteTextAtomic((site / "i/gc/gc.ck").string(), "0123456789abcdef0123456789abcdef");
+    FileSystem::WriteTextAtomic((site / "my dir/a b.txt").string(), "spaced");
+    FileSystem::WriteTextAtomic((tmp.Path() / "outside.txt").string(), "secret");
+    FileSystem::WriteTextAtomic((site / "big").string(), std::string(5000, 'b'));
+    std::filesystem::create_symlink(tmp.Path() / "outside.txt", site / "link.txt");
+    std::filesystem::create_symlink(tmp.Path(), site / "up");
+    const std::string root = site.string();
+    const std::string url = "file://" + root;
+
+    struct Case {
+        std::string url;
+        std::string fileRoot;
+        std::string body;  // empty: refused or failed
+    } cases[] = {
+        {url + "/i/gc/gc.ck", root, "0123456789abcdef0123456789abcdef"},
+        {"file://localhost" + root + "/i/gc/gc.ck", root, "0123456789abcdef0123456789abcdef"},
+        {"FILE://" + root + "/i/./gc/../gc/gc.ck", root + "/", "0123456789abcdef0123456789abcdef"},
+        {url + "/my%20dir/a%20b.txt", root, "spaced"},
+        {url + "/i/gc/gc.ck", "", ""},                 // no endpoint folder: never a file
+        {"file:///etc/passwd", root, ""},              // elsewhere
+        {url + "/../outside.txt", root, ""},           // ".." out of the folder
+        {url + "/i/%2e%2e/%2E%2E/outside.txt", root, ""},
+        {url + "/link.txt", root, ""},                 // a link out of the folder
+        {url + "/up/outside.txt", root, ""},
+        {url + "/i/gc/missing.ck", root, ""},          // inside, but not there
+        {url + "/i/gc/gc.ck?x=1", root, ""},           // no queries, fragments, hosts, NULs
+        {url + "/i/gc/gc.ck#x", root, ""},
+        {"file://example.org" + root + "/i/gc/gc.ck", root, ""},
+        {url + "/i/gc/gc.ck%00.txt", root, ""},
+        {url + "/i/gc/gc.ck", root + "/missing-root", ""},
+        {"file:" + root + "/i/gc/gc.ck", root, ""},
+    };
+    CurlHttpClient client(SystemStore());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + " under \"" + c.fileRoot + "\"");
+        HttpOptions options;
+        options.fileRoot = c.fileRoot;
+        auto request = Fetch(client, c.url, options);
+        EXPECT_EQ(request->Succeeded(), !c.body.empty()) << request->Error();
+        EXPECT_EQ(request->Text(), c.body);
+        if (c.body.empty()) EXPECT_TRUE(request->IsNetworkError());
+    }
+
+    // The size cap holds for files as for any body.
+    HttpOptions capped;
+    capped.fileRoot = root;
+    capped.maxBytes = 1000;
+    auto big = Fetch(client, url + "/big", capped);
+    EXPECT_FALSE(big->Succeeded());
+    EXPECT_TRUE(big->TooLarge());
+    capped.maxBytes = 5000;
+    EXPECT_EQ(Fetch(client, url + "/big", capped)->Bytes().size(), 5000u);
+
+    // A web server cannot send the client to a file, with or without an endpoint folder.
+    TestServer server;
+    HttpOptions withRoot;
+    withRoot.fileRoot = "/etc";
+    auto redirected = Fetch(client, server.Url("/to-file"), withRoot);
+    EXPECT_TRUE(redirected->IsNetworkError());
+    EXPECT_EQ(redirected->Text().find("root:"), std::string::npos);
 }

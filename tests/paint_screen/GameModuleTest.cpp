@@ -116,19 +116,19 @@ TEST_F(GameModuleTest, InitResetsThePerLaunchStateAndKeepsTheGalleryMemory) {
     EXPECT_EQ(g->failCount, 3);
 }
 
-TEST_F(GameModuleTest, OverFullCacheDirectoriesAreDeletedAtInit) {
-    // 201 files directly in the package cache delete it; 200 stay. The thumbnail cache: 1000 / 1001.
+TEST_F(GameModuleTest, AnOverFullThumbnailCacheIsDeletedAtInit) {
+    // The thumbnail cache: 1000 files stay, 1001 are deleted. The package cache is the player
+    // data's to prune (it keeps the pictures in progress): untouched here.
     Fill(Data() / "cache/l", 201);
     Fill(Data() / "cache/t", 1000);
     Module()->Init();
-    EXPECT_FALSE(fs::exists(Data() / "cache/l"));
+    EXPECT_EQ(PaintTest::CountFiles(Data() / "cache/l"), 201);
     EXPECT_TRUE(fs::exists(Data() / "cache/t"));
     EXPECT_EQ(PaintTest::CountFiles(Data() / "cache/t"), 1000);
 
-    Fill(Data() / "cache/l", 200);
     PaintTest::WriteFile(Data() / "cache/t/extra", "x");
     Module()->Init();
-    EXPECT_EQ(PaintTest::CountFiles(Data() / "cache/l"), 200);
+    EXPECT_EQ(PaintTest::CountFiles(Data() / "cache/l"), 201);
     EXPECT_FALSE(fs::exists(Data() / "cache/t"));
 }
 

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "engine/Idle.h"
@@ -46,14 +47,90 @@ std::string Trim(std::string_view s) {
     return std::string(s);
 }
 
-bool IsHttpUrl(const std::string& url) {
-    auto lower = url.substr(0, 8);
+std::string LowerPrefix(std::string_view url, size_t n) {
+    std::string lower(url.substr(0, n));
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return std::tolower(c); });
+    return lower;
+}
+
+bool IsHttpUrl(const std::string& url) {
+    const auto lower = LowerPrefix(url, 8);
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
+bool IsFileUrl(std::string_view url) { return LowerPrefix(url, 7) == "file://"; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+std::optional<std::string> FileUrlPath(std::string_view url) {
+    if (!IsFileUrl(url)) return std::nullopt;
+    std::string_view rest = url.substr(7);
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string host = LowerPrefix(rest.substr(0, slash), slash);
+    if (!host.empty() && host != "localhost") return std::nullopt;
+    rest.remove_prefix(slash);
+    if (rest.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+    std::string path;
+    path.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        const int hi = i + 2 < rest.size() ? HexValue(rest[i + 1]) : -1;
+        const int lo = hi >= 0 ? HexValue(rest[i + 2]) : -1;
+        if (lo < 0) return std::nullopt;
+        const char c = static_cast<char>(hi * 16 + lo);
+        if (c == '\0') return std::nullopt;
+        path += c;
+        i += 2;
+    }
+    return path;
+}
+
+std::string PathToFileUrl(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
+
+std::optional<std::string> PathInside(const std::string& path, const std::string& root) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::canonical(root, ec);
+    if (ec || !fs::is_directory(base, ec)) return std::nullopt;
+    const fs::path p(path);
+    if (!p.is_absolute()) return std::nullopt;
+    // Links resolved for the part that exists, "." and ".." for the rest.
+    const fs::path resolved = fs::weakly_canonical(p, ec);
+    if (ec) return std::nullopt;
+    auto b = base.begin();
+    auto r = resolved.begin();
+    for (; b != base.end(); ++b, ++r) {
+        if (r == resolved.end() || *r != *b) return std::nullopt;
+    }
+    for (; r != resolved.end(); ++r)
+        if (*r == "..") return std::nullopt;
+    return resolved.string();
+}
 
 CurlHttpClient::Settings CurlHttpClient::SettingsFromEnvironment() {
     Settings settings;
@@ -105,7 +182,20 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
         finishNext_.push_back(request);
         return request;
     };
-    if (!IsHttpUrl(url)) return fail("only http and https URLs are fetched");
+    // What libcurl is given: the URL, or for a file the checked path alone.
+    std::string target = url;
+    const bool file = IsFileUrl(url);
+    if (file) {
+        const auto path = FileUrlPath(url);
+        if (!path) return fail("not a local file URL");
+        if (request->options_.fileRoot.empty())
+            return fail("file URLs are read only from an endpoint setting");
+        const auto inside = PathInside(*path, request->options_.fileRoot);
+        if (!inside) return fail("outside the endpoint folder " + request->options_.fileRoot);
+        target = PathToFileUrl(*inside);
+    } else if (!IsHttpUrl(url)) {
+        return fail("only http and https URLs are fetched");
+    }
     for (const auto& [name, value] : request->options_.headers) {
         // A line break would start another header (or the body) of the caller's choosing.
         if (name.empty() || (name + value).find_first_of("\r\n") != std::string::npos ||
@@ -122,9 +212,9 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
     CURL* e = t->easy;
     const HttpOptions& o = request->options_;
 
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, target.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, file ? "file" : "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, settings_.maxRedirects);
@@ -154,6 +244,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
         +[](char* data, size_t size, size_t count, void* user) -> size_t {
             auto* r = static_cast<HttpRequest*>(user);
             const size_t n = size * count;
+            r->lastActivity_ = std::chrono::steady_clock::now();
             const std::string_view line(data, n);
             if (line.rfind("HTTP/", 0) == 0) {
                 r->responseHeaders_.clear();
@@ -172,6 +263,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
         e, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* user) -> size_t {
             auto* r = static_cast<HttpRequest*>(user);
             const size_t n = size * count;
+            r->lastActivity_ = std::chrono::steady_clock::now();
             if (r->options_.maxBytes > 0 && r->body_.size() + n > r->options_.maxBytes) {
                 r->tooLarge_ = true;
                 return 0;  // aborts the transfer
@@ -195,6 +287,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
         return fail("cannot start the transfer");
     }
     request->transfer_ = t.get();
+    request->lastActivity_ = std::chrono::steady_clock::now();
     transfers_.push_back(std::move(t));
     return request;
 }
@@ -283,6 +376,24 @@ void CurlHttpClient::Poll() {
             if (it == transfers_.end()) continue;
             Complete(**it, code, finished);
             transfers_.erase(it);
+        }
+        // A server that stops sending ends its transfer here, however long the total allowance
+        // (libcurl's own speed check averages over seconds and reacts late).
+        const auto now = std::chrono::steady_clock::now();
+        for (auto it = transfers_.begin(); it != transfers_.end();) {
+            HttpRequest& r = *(*it)->request;
+            const auto stall = r.options_.stallTimeout;
+            if (stall.count() <= 0 || now - r.lastActivity_ < stall) {
+                ++it;
+                continue;
+            }
+            r.networkError_ = true;
+            r.timedOut_ = true;
+            r.error_ = "nothing received for " + std::to_string(stall.count()) + " ms";
+            LogInfo("[HttpClient] GET " + r.url_ + " stalled: " + r.error_);
+            finished.push_back((*it)->request);
+            Release(**it);
+            it = transfers_.erase(it);
         }
     }
 

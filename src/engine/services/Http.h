@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct HttpOptions {
     std::optional<std::string> acceptEncoding;
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds totalTimeout{60000};
+    // A transfer that receives nothing for this long ends as a timed-out network error, however
+    // long its total allowance (a server that stops sending mid-body). 0: only the total counts.
+    std::chrono::milliseconds stallTimeout{0};
     // A longer body ends the request with a network error and TooLarge(); 0 = no cap. The default
     // only stops a runaway response; set a tighter one where the expected size is known.
     std::uint64_t maxBytes = 256ull << 20;
@@ -29,7 +33,20 @@ struct HttpOptions {
     // when the picture is.
     bool decodeImage = false;
     DecodeOptions imageOptions;
+    // A file:// URL is read only when this is set (the folder of an endpoint setting that is a
+    // file URL) and the file lies inside it after "..", "." and links are resolved; without it
+    // every file URL is refused, so an address from a downloaded document never reads a file.
+    std::string fileRoot;
 };
+
+// The local path of a file URL ("file:///a/b" or "file://localhost/a/b", percent escapes decoded);
+// none for anything else, a query, a fragment, another host or an encoded NUL.
+std::optional<std::string> FileUrlPath(std::string_view url);
+// The file URL of an absolute path, escaped so that libcurl reads exactly that path.
+std::string PathToFileUrl(const std::string& path);
+// `path` made absolute and free of ".", ".." and links, when it lies in the folder `root` (or is
+// it); none otherwise.
+std::optional<std::string> PathInside(const std::string& path, const std::string& root);
 
 class HttpRequest : public AsyncOperation {
 public:
@@ -89,6 +106,7 @@ private:
     std::vector<std::uint8_t> body_;
     std::vector<std::pair<std::string, std::string>> responseHeaders_;
     std::uint64_t expectedBytes_ = 0;
+    std::chrono::steady_clock::time_point lastActivity_ = std::chrono::steady_clock::now();
     std::optional<Image> image_;
     std::string imageError_;
     void* transfer_ = nullptr;  // the client's bookkeeping while running

@@ -332,7 +332,10 @@ Coroutine PaintCtrl::InitDataCoroutine() {
     auto unpacked = std::make_shared<bool>(false);
     if (Exists(ZipOutterFile())) {
         co_await UnpackCachedPackageAsync(unpacked);
-        if (*unpacked) co_return;
+        if (*unpacked) {
+            PlayerModule::TouchPackage(level);
+            co_return;
+        }
         LogWarning("[PaintCtrl] cached package of " + level + " does not unpack; trying again");
         ClearCache();
     }
@@ -344,7 +347,10 @@ Coroutine PaintCtrl::InitDataCoroutine() {
             std::vector<std::uint8_t> bytes(read->Bytes().begin(), read->Bytes().end());
             if (ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf")) {
                 co_await UnpackCachedPackageAsync(unpacked);
-                if (*unpacked) co_return;
+                if (*unpacked) {
+                    if (auto* player = PlayerModule::Instance()) player->PruneLevelCache(level);
+                    co_return;
+                }
             }
             ClearCache();
         }
@@ -355,11 +361,7 @@ Coroutine PaintCtrl::InitDataCoroutine() {
         SetLoadError();
         co_return;
     }
-    HttpOptions options;
-    options.maxBytes = PlayerModule::GetRequestLimits().maxPackageBytes;
-    options.connectTimeout = PlayerModule::GetRequestLimits().packageConnectTimeout;
-    options.totalTimeout = PlayerModule::GetRequestLimits().packageTimeout;
-    std::shared_ptr<HttpRequest> req = Services::Get().Http().Get(url, options);
+    std::shared_ptr<HttpRequest> req = Services::Get().Http().Get(url, PlayerModule::PackageOptions());
     co_await req;
     if (!req->Succeeded()) {
         LogWarning("[PaintCtrl] download of " + level + " failed (" +
@@ -370,9 +372,13 @@ Coroutine PaintCtrl::InitDataCoroutine() {
     std::vector<std::uint8_t> bytes(req->Bytes().begin(), req->Bytes().end());
     if (ArchiveUtility::SaveZip(bytes, ZipCacheDir(), level + ".pdf")) co_await UnpackCachedPackageAsync(unpacked);
     if (!*unpacked) {
+        // Not a package (an error page, a damaged or foreign file): keep no copy of it.
         LogWarning("[PaintCtrl] downloaded package of " + level + " is incomplete");
+        ArchiveUtility::DelArchive(ZipOutterFile());
         SetLoadError();
+        co_return;
     }
+    if (auto* player = PlayerModule::Instance()) player->PruneLevelCache(level);
 }
 
 Coroutine PaintCtrl::LoadColorTextureCoroutine() {
