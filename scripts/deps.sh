@@ -12,7 +12,7 @@ packages=(
   libspng-dev libturbojpeg0-dev libwebp-dev clang-14 libclang-rt-14-dev
   fonts-noto-core fonts-droid-fallback
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  nginx-light zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates
+  nginx-light python3 zip unzip p7zip-full openssl xvfb xdotool imagemagick ca-certificates
   libx11-dev librsvg2-bin dpkg-dev
   mate-backgrounds  # real photographs: test inputs of the photo import
   openbox x11-utils libxfixes-dev

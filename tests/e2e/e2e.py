@@ -415,7 +415,7 @@ class Case:
 
     def figure(self, name, value):
         with open(f"{os.path.dirname(self.work)}/figures.jsonl", "a") as f:
-            f.write(json.dumps({"case": self.args.case, "endpoint": self.endpoint, "figure": name,
+            f.write(json.dumps({"case": self.args.case, "fault": self.args.fault, "endpoint": self.endpoint, "figure": name,
                                 "value": value}) + "\n")
         print(f"  figure: {name} = {value}")
 
