@@ -171,6 +171,7 @@ void PlayerModule::Init() {
     // Routines stopped here release the loading marks of the lists they were refreshing.
     StopAllCoroutines();
     isInited = false;
+    initStart_ = std::chrono::steady_clock::now();
     inProgressList.clear();
     finishedList.clear();
     triggerPause = true;
@@ -335,8 +336,7 @@ Engine::Coroutine PlayerModule::LoadAssetCoroutine() {
     // whichever comes first; a slow server then finishes the refresh in the background.
     auto done = std::make_shared<bool>(false);
     StartCoroutine(RefreshGameConfig(done));
-    const auto start = std::chrono::steady_clock::now();
-    while (!*done && std::chrono::steady_clock::now() - start < LimitStore().launchWait)
+    while (!*done && std::chrono::steady_clock::now() - initStart_ < LimitStore().launchWait)
         co_await Engine::NextFrame{};
     if (!*done)
         Engine::LogInfo("[PlayerModule] the configuration refresh goes on in the background");

@@ -58,8 +58,8 @@ public:
 
     // Every request carries these, so a server that never answers holds nothing for ever.
     struct RequestLimits {
-        // The launch waits this long for the configuration refresh, then opens the gallery with
-        // the cached or shipped configuration while the refresh goes on.
+        // The launch waits this long from Init (records, shipped lists and refresh together), then
+        // opens the gallery with the cached or shipped configuration while the refresh goes on.
         std::chrono::milliseconds launchWait{1500};
         // A transfer that receives nothing for this long has stalled and fails.
         std::chrono::milliseconds stallTimeout{10000};
@@ -198,6 +198,7 @@ private:
     void InstallDiskWarning();
 
     bool isInited = false;
+    std::chrono::steady_clock::time_point initStart_;  // the launch's wait counts from here
     std::map<std::string, std::vector<LevelData>> unlockLevelDict;
     std::map<std::string, Utility::DateTime> levelBuildDict;
     std::map<std::string, bool> levelLoadDict;
