@@ -110,6 +110,30 @@ TEST_F(PaintLoad, DamagedPackagesAndPicturesFailCleanly) {
     }
 }
 
+TEST_F(PaintLoad, ADownloadThatIsNoPackageIsNotKept) {
+    // An error page served as a package, or a package under another password: a copy kept in
+    // the cache would fail the same way on every later visit.
+    const LevelPlan plan = GridPlan(64, 64, 4, 4, 3);
+    BuiltLevel good = BuildLevel("lvdl0", plan);
+    const std::string packed = PackageBytes(good);
+    const std::string bodies[] = {"<html><body>Service unavailable</body></html>",
+                                  packed.substr(0, packed.size() / 2)};
+    int n = 0;
+    for (const std::string& body : bodies) {
+        const std::string id = "lvdl" + std::to_string(++n);
+        SCOPED_TRACE(id);
+        g_server.Clear();
+        g_server.Put(id, body);
+        services.system->online = true;
+        EXPECT_FALSE(Open(id));
+        EXPECT_EQ(g_server.requests.load(), 1);
+        EXPECT_EQ(Game()->loadError, -1);
+        for (const char* ext : {".pdf", ".dat", ""})
+            EXPECT_FALSE(fs::exists(Data() / "cache/l" / (id + ext))) << ext;
+        MakeApp();
+    }
+}
+
 TEST_F(PaintLoad, ALevelIdThatBreaksTheIdRuleIsRefused) {
     for (const char* bad : {"../p", "a/b", "x y", "%2e%2e"}) {
         SCOPED_TRACE(bad);
