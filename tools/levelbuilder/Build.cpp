@@ -116,7 +116,9 @@ MakeOptions OptionsFor(const Json& recipe, const ComposeContext& art) {
     return o;
 }
 
-LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeContext& art, std::uint64_t pipelineKey) {
+// `large`: the home screen shows the picture, which needs the large copies.
+LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeContext& art, std::uint64_t pipelineKey,
+                       bool large) {
     LevelResult r;
     r.id = pic.id;
     auto t0 = std::chrono::steady_clock::now();
@@ -126,7 +128,8 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
     // Reuse a level whose recipe and tool are unchanged.
     if (fs::is_regular_file(paths.Stats(pic.id), ec) && fs::is_regular_file(paths.Package(pic.id), ec) &&
         fs::is_regular_file(paths.Thumb(pic.id), ec) && fs::is_regular_file(paths.Preview(pic.id, "grey"), ec) &&
-        fs::is_regular_file(paths.Large(pic.id, "color"), ec)) {
+        (!large || (fs::is_regular_file(paths.Large(pic.id, "grey"), ec) &&
+                    fs::is_regular_file(paths.Large(pic.id, "color"), ec)))) {
         try {
             Json s = Json::parse(ReadFileText(paths.Stats(pic.id)));
             if (s.value("key", "") == key) {
@@ -156,8 +159,10 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
         WriteFileAtomic(paths.Preview(pic.id, "grey"), EncodePng(ResizeLongSide(level.grey, kPreviewSide)));
         WriteFileAtomic(paths.Preview(pic.id, "color"), EncodePng(ResizeLongSide(level.colour, kPreviewSide)));
         // Large copies for the banners and promotions of the home screen.
-        WriteFileAtomic(paths.Large(pic.id, "grey"), EncodeJpeg(ResizeLongSide(level.grey, 1080), 92));
-        WriteFileAtomic(paths.Large(pic.id, "color"), EncodeJpeg(ResizeLongSide(level.colour, 1080), 92));
+        if (large) {
+            WriteFileAtomic(paths.Large(pic.id, "grey"), EncodeJpeg(ResizeLongSide(level.grey, 1080), 92));
+            WriteFileAtomic(paths.Large(pic.id, "color"), EncodeJpeg(ResizeLongSide(level.colour, 1080), 92));
+        }
         Json s = Json::object();
         s["key"] = key;
         s["zones"] = r.zones;
@@ -251,12 +256,14 @@ void BuildCatalogue(const BuildOptions& opt) {
 
     const int jobs = opt.jobs > 0 ? opt.jobs : DefaultJobs();
     const std::uint64_t pipelineKey = PipelineKey(art.source, art.sources);
+    const std::set<std::string> homeArt = HomeArtLevels(manifest);
     std::vector<LevelResult> results(art.pictures.size());
     std::mutex printMutex;
     std::atomic<int> done{0};
     if (!opt.quiet) std::printf("[build] %zu pictures on %d thread(s)\n", art.pictures.size(), jobs);
     Parallel(art.pictures.size(), jobs, [&](std::size_t i) {
-        results[i] = BuildLevel(art.pictures[i], paths, {opt.emojiDir, opt.artDir}, pipelineKey);
+        const auto& pic = art.pictures[i];
+        results[i] = BuildLevel(pic, paths, {opt.emojiDir, opt.artDir}, pipelineKey, homeArt.count(pic.id) > 0);
         int k = ++done;
         if (opt.quiet && results[i].ok) return;
         std::lock_guard<std::mutex> lock(printMutex);

@@ -220,6 +220,17 @@ std::vector<std::string> ShippedListIds(const Manifest& m) {
     return ids;
 }
 
+std::string BannerArt(const Banner& b) { return !b.art.empty() ? b.art : (b.t == 4 ? b.p : ""); }
+
+std::set<std::string> HomeArtLevels(const Manifest& m) {
+    std::set<std::string> out;
+    for (const auto& b : m.banners)
+        if (!BannerArt(b).empty()) out.insert(BannerArt(b));
+    for (const auto& p : m.promotions)
+        if (!p.art.empty()) out.insert(p.art);
+    return out;
+}
+
 std::set<std::string> ListedLevels(const Manifest& m) {
     std::set<std::string> out;
     for (const auto& [id, entries] : m.lists)

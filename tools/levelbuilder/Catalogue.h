@@ -53,6 +53,10 @@ Manifest ParseManifest(const Json::Json& j, const std::string& what = "manifest"
 std::vector<std::string> ShippedListIds(const Manifest& m);
 // Every level named by any list, sorted.
 std::set<std::string> ListedLevels(const Manifest& m);
+// The level whose picture a banner shows ("" when it names none).
+std::string BannerArt(const Banner& b);
+// Every level whose picture a banner or a promotion shows.
+std::set<std::string> HomeArtLevels(const Manifest& m);
 
 struct Documents {
     // Asset name -> document text: "cc", "tc", "pc", "gc", each list id, "latest".

@@ -266,7 +266,7 @@ LevelFiles EncodeLevel(const LevelPictures& level, int jpegQuality) {
     LevelFiles f;
     f.colourJpg = EncodeJpeg(level.colour, jpegQuality);
     f.greyJpg = EncodeJpeg(level.grey, jpegQuality);
-    f.zonePng = EncodePng(level.zone, false);
+    f.zonePng = EncodeFlatPng(level.zone);
     f.markJson = level.mark.ToJson();
     return f;
 }

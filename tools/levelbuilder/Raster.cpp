@@ -3,10 +3,12 @@
 #include "engine/services/Image.h"
 
 #include <librsvg/rsvg.h>
+#include <spng.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -395,6 +397,36 @@ std::vector<std::uint8_t> EncodePng(const Image& image, bool withAlpha) {
     auto bytes = Engine::EncodePng(ToEngine(image, !withAlpha), &error);
     if (!bytes) throw BuildError("cannot encode PNG: " + error);
     return std::move(*bytes);
+}
+
+std::vector<std::uint8_t> EncodeFlatPng(const Image& image) {
+    if (image.Empty()) throw BuildError("cannot encode an empty PNG");
+    std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    if (!ctx) throw BuildError("cannot encode PNG: out of memory");
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(image.width);
+    ihdr.height = static_cast<std::uint32_t>(image.height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    int rc = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (!rc) rc = spng_set_ihdr(ctx.get(), &ihdr);
+    if (!rc) rc = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+    if (!rc) rc = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
+    if (!rc) rc = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(image.width) * 3);
+    for (int y = 0; y < image.height && !rc; ++y) {
+        const std::uint8_t* p = image.At(0, y);
+        for (int x = 0; x < image.width; ++x, p += 4) std::memcpy(&row[static_cast<std::size_t>(x) * 3], p, 3);
+        rc = spng_encode_row(ctx.get(), row.data(), row.size());
+        // The last row finishes the image.
+        if (rc == SPNG_EOI && y + 1 == image.height) rc = 0;
+    }
+    std::size_t size = 0;
+    void* bytes = rc ? nullptr : spng_get_png_buffer(ctx.get(), &size, &rc);
+    if (bytes == nullptr) throw BuildError(std::string("cannot encode PNG: ") + spng_strerror(rc));
+    std::vector<std::uint8_t> out(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + size);
+    std::free(bytes);
+    return out;
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality) {

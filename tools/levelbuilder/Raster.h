@@ -70,6 +70,9 @@ Image ResizeCover(const Image& src, int width, int height);
 // Alpha is written only when `withAlpha`; without it the pixels are taken as opaque.
 std::vector<std::uint8_t> EncodePng(const Image& image, bool withAlpha = false);
 std::vector<std::uint8_t> EncodeJpeg(const Image& image, int quality = 90);
+// Opaque RGB with every row filtered against the one above: for maps of flat colour (zone images)
+// about twice as fast as EncodePng and smaller.
+std::vector<std::uint8_t> EncodeFlatPng(const Image& image);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 std::string ReadFileText(const std::filesystem::path& path);

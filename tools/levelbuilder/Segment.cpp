@@ -22,39 +22,70 @@ struct Labels {
     int Count() const { return static_cast<int>(colour.size()); }
 };
 
-// 4-connected components of equal keys; negative keys are copied through as they are.
+// 4-connected components of equal keys; negative keys are copied through as they are. Region ids
+// follow the raster order of each region's first pixel. Works on runs of equal keys joined to the
+// touching runs of the row above, which is far cheaper than visiting pixels one by one.
 Labels Components(const std::vector<std::int32_t>& key, int w, int h) {
     Labels out;
     out.width = w, out.height = h;
     const std::size_t n = static_cast<std::size_t>(w) * h;
-    out.id.assign(n, kUnseen);
-    std::vector<std::int32_t> stack;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (out.id[i] != kUnseen) continue;
-        const std::int32_t k = key[i];
-        if (k < 0) {
-            out.id[i] = k;
-            continue;
+    out.id.resize(n);
+    struct Run {
+        std::int32_t x0, x1, k;  // pixels [x0, x1) of one row, all with key k
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> rowStart(static_cast<std::size_t>(h) + 1);
+    for (int y = 0; y < h; ++y) {
+        rowStart[y] = runs.size();
+        const std::int32_t* row = &key[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w;) {
+            const std::int32_t k = row[x];
+            int x1 = x + 1;
+            while (x1 < w && row[x1] == k) ++x1;
+            runs.push_back({x, x1, k});
+            x = x1;
         }
-        const std::int32_t rid = out.Count();
-        out.colour.push_back(k);
-        out.id[i] = rid;
-        stack.push_back(static_cast<std::int32_t>(i));
-        while (!stack.empty()) {
-            const std::int32_t p = stack.back();
-            stack.pop_back();
-            const int x = p % w, y = p / w;
-            auto visit = [&](std::int32_t q) {
-                if (out.id[q] == kUnseen && key[q] == k) {
-                    out.id[q] = rid;
-                    stack.push_back(q);
-                }
-            };
-            if (x > 0) visit(p - 1);
-            if (x + 1 < w) visit(p + 1);
-            if (y > 0) visit(p - w);
-            if (y + 1 < h) visit(p + w);
+    }
+    rowStart[h] = runs.size();
+    std::vector<std::uint32_t> parent(runs.size());
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto find = [&](std::uint32_t r) {
+        while (parent[r] != r) r = parent[r] = parent[parent[r]];
+        return r;
+    };
+    for (int y = 1; y < h; ++y) {
+        std::size_t a = rowStart[y - 1];
+        const std::size_t aEnd = rowStart[y];
+        for (std::size_t b = rowStart[y]; b < rowStart[y + 1]; ++b) {
+            const Run& rb = runs[b];
+            while (a < aEnd && runs[a].x1 <= rb.x0) ++a;
+            // Runs above that overlap this one; the last may overlap the next run too.
+            for (std::size_t t = a; t < aEnd && runs[t].x0 < rb.x1; ++t) {
+                if (runs[t].k != rb.k || rb.k < 0) continue;
+                std::uint32_t p = find(static_cast<std::uint32_t>(t)), q = find(static_cast<std::uint32_t>(b));
+                if (p != q) parent[std::max(p, q)] = std::min(p, q);
+            }
         }
+    }
+    // Roots are the first run of their region, so numbering roots in run order is raster order.
+    std::vector<std::int32_t> label(runs.size(), kUnseen);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        std::int32_t v = run.k;
+        if (v >= 0) {
+            const std::uint32_t root = find(static_cast<std::uint32_t>(r));
+            if (label[root] == kUnseen) {
+                label[root] = out.Count();
+                out.colour.push_back(run.k);
+            }
+            v = label[root];
+        }
+        label[r] = v;
+    }
+    for (int y = 0; y < h; ++y) {
+        std::int32_t* row = &out.id[static_cast<std::size_t>(y) * w];
+        for (std::size_t r = rowStart[y]; r < rowStart[y + 1]; ++r)
+            std::fill(row + runs[r].x0, row + runs[r].x1, label[r]);
     }
     return out;
 }

@@ -143,7 +143,7 @@ void MakeUiPictures(const Manifest& manifest, const fs::path& emojiDir, const st
         WriteFileAtomic(dir / ("star_" + std::to_string(i + 1) + ".png"), EncodePng(Emoji(emojiDir, faces[i], 256), true));
     TextPainter text;
     for (const auto& b : manifest.banners) {
-        std::string art = !b.art.empty() ? b.art : (b.t == 4 ? b.p : "");
+        std::string art = BannerArt(b);
         if (art.empty()) throw BuildError("banner " + b.n + " needs \"art\": the level its picture shows");
         LevelArt a = artOf(art);
         WriteFileAtomic(dir / (b.n + ".png"), EncodePng(MakeBanner(a, text)));
