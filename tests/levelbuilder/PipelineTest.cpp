@@ -38,6 +38,25 @@ LevelPictures SampleLevel(int size = 512) {
 
 }  // namespace
 
+namespace {
+
+// The squared distance of every pixel to the nearest feature, by trying them all (1e20: none).
+std::vector<double> BruteSquaredDistance(const std::vector<std::uint8_t>& f, int w, int h, bool outside) {
+    std::vector<double> out(static_cast<std::size_t>(w) * h, 1e20);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int fy = -1; fy <= h; ++fy)
+                for (int fx = -1; fx <= w; ++fx) {
+                    bool inside = fx >= 0 && fy >= 0 && fx < w && fy < h;
+                    bool feat = inside ? f[static_cast<std::size_t>(fy) * w + fx] != 0 : outside;
+                    double& best = out[static_cast<std::size_t>(y) * w + x];
+                    if (feat) best = std::min(best, double((fx - x) * (fx - x) + (fy - y) * (fy - y)));
+                }
+    return out;
+}
+
+}  // namespace
+
 TEST(Distance, MatchesBruteForce) {
     struct Case {
         int w, h;
@@ -52,21 +71,48 @@ TEST(Distance, MatchesBruteForce) {
         std::bernoulli_distribution on(c.density);
         for (auto& v : f) v = on(rng);
         auto d2 = SquaredDistance(f, c.w, c.h, c.outside);
+        auto want = BruteSquaredDistance(f, c.w, c.h, c.outside);
         for (int y = 0; y < c.h; ++y)
             for (int x = 0; x < c.w; ++x) {
-                double best = 1e20;
-                for (int fy = -1; fy <= c.h; ++fy)
-                    for (int fx = -1; fx <= c.w; ++fx) {
-                        bool inside = fx >= 0 && fy >= 0 && fx < c.w && fy < c.h;
-                        bool feat = inside ? f[static_cast<std::size_t>(fy) * c.w + fx] != 0 : c.outside;
-                        if (feat) best = std::min(best, double((fx - x) * (fx - x) + (fy - y) * (fy - y)));
-                    }
+                const double best = want[static_cast<std::size_t>(y) * c.w + x];
                 float got = d2[static_cast<std::size_t>(y) * c.w + x];
                 if (best >= 1e20)
                     EXPECT_GE(got, 1e19f) << c.w << "x" << c.h << " at " << x << "," << y;
                 else
                     EXPECT_FLOAT_EQ(got, static_cast<float>(best)) << c.w << "x" << c.h << " at " << x << "," << y;
             }
+    }
+}
+
+// Exact below the limit, at least the limit elsewhere: edges, no feature at all, limits between
+// and on squares, a limit past the picture.
+TEST(Distance, BelowALimitMatchesBruteForce) {
+    struct Case {
+        int w, h;
+        double density;
+        bool outside;
+        float limit;
+    };
+    const Case cases[] = {{1, 1, 0.0, true, 4.0f},     {1, 1, 0.0, false, 4.0f},   {9, 1, 0.0, true, 90.25f},
+                          {1, 30, 0.05, false, 90.25f}, {33, 21, 0.0, false, 9.0f}, {33, 21, 0.02, true, 90.25f},
+                          {33, 21, 0.02, false, 16.0f}, {50, 37, 0.01, true, 30.5f}, {50, 37, 0.08, false, 2.0f},
+                          {12, 12, 0.01, true, 5000.0f}, {20, 20, 0.1, true, 0.0f}};
+    std::mt19937 rng(11);
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> f(static_cast<std::size_t>(c.w) * c.h);
+        std::bernoulli_distribution on(c.density);
+        for (auto& v : f) v = on(rng);
+        auto got = SquaredDistanceBelow(f, c.w, c.h, c.outside, c.limit);
+        auto want = BruteSquaredDistance(f, c.w, c.h, c.outside);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const std::string at = std::to_string(c.w) + "x" + std::to_string(c.h) + " limit " +
+                                   std::to_string(c.limit) + " at " + std::to_string(i);
+            if (want[i] < c.limit)
+                EXPECT_EQ(got[i], static_cast<float>(want[i])) << at;
+            else
+                EXPECT_GE(got[i], c.limit) << at;
+        }
     }
 }
 

@@ -11,4 +11,9 @@ namespace Quorvel::LevelBuilder {
 std::vector<float> SquaredDistance(const std::vector<std::uint8_t>& feature, int width, int height,
                                    bool outsideIsFeature);
 
+// The same where it is below `limit`; elsewhere some value of at least `limit`. Looks only as far
+// as sqrt(limit), so it is much cheaper for small limits.
+std::vector<float> SquaredDistanceBelow(const std::vector<std::uint8_t>& feature, int width, int height,
+                                        bool outsideIsFeature, float limit);
+
 }  // namespace Quorvel::LevelBuilder

@@ -325,11 +325,12 @@ Labels RemoveThin(const Labels& l, Context& c, double needRadius) {
                 (y + 1 < h && l.id[i + w] != a))
                 border[i] = 1;
         }
-    auto d2 = SquaredDistance(border, w, h, true);
+    const float need2 = static_cast<float>(needRadius * needRadius);
+    // Only whether a region reaches need2 counts, so distances past it need not be exact.
+    auto d2 = SquaredDistanceBelow(border, w, h, true, need2);
     std::vector<float> maxD2(l.Count(), 0.0f);
     for (std::size_t i = 0; i < n; ++i)
         if (l.id[i] >= 0) maxD2[l.id[i]] = std::max(maxD2[l.id[i]], d2[i]);
-    const float need2 = static_cast<float>(needRadius * needRadius);
     std::vector<std::uint8_t> thin(l.Count(), 0);
     std::vector<int> order;
     for (int r = 0; r < l.Count(); ++r)
