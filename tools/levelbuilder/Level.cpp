@@ -222,12 +222,14 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
         if (colour >= 0) base = s.palette[colour], gbase = greyOf[colour];
         if (s.ink[i]) base = kLineColour, gbase = greyLine;
         const float a = cover[i];
+        // std::lround for these values (never negative) without the library call.
+        auto round = [](float v) { return static_cast<std::uint8_t>(static_cast<int>(static_cast<double>(v) + 0.5)); };
         std::uint8_t* pc = &out.colour.px[i * 4];
-        pc[0] = static_cast<std::uint8_t>(std::lround(base.r + (kLineColour.r - base.r) * a));
-        pc[1] = static_cast<std::uint8_t>(std::lround(base.g + (kLineColour.g - base.g) * a));
-        pc[2] = static_cast<std::uint8_t>(std::lround(base.b + (kLineColour.b - base.b) * a));
+        pc[0] = round(base.r + (kLineColour.r - base.r) * a);
+        pc[1] = round(base.g + (kLineColour.g - base.g) * a);
+        pc[2] = round(base.b + (kLineColour.b - base.b) * a);
         std::uint8_t* pg = &out.grey.px[i * 4];
-        auto gv = static_cast<std::uint8_t>(std::lround(gbase + (greyLine - gbase) * a));
+        auto gv = round(gbase + (greyLine - gbase) * a);
         pg[0] = pg[1] = pg[2] = gv;
         if (s.kind[i] == PixelKind::Zone) {
             const int zi = s.zoneOf[i];

@@ -464,14 +464,27 @@ LineArt DrawLineArt(const Labels& l, double lineR) {
     art.d2 = SquaredDistance(outside, w, h, true);
     const int count = art.z.Count();
     art.sx.assign(count, 0), art.sy.assign(count, 0), art.area.assign(count, 0), art.best.assign(count, -1.0f);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::size_t i = static_cast<std::size_t>(y) * w + x;
-            std::int32_t v = art.z.id[i];
-            if (v < 0) continue;
-            art.sx[v] += x, art.sy[v] += y, art.area[v]++;
-            art.best[v] = std::max(art.best[v], art.d2[i]);
+    // A run of one zone at a time (the sums are of integers, so exact in any order).
+    for (int y = 0; y < h; ++y) {
+        const std::int32_t* id = &art.z.id[static_cast<std::size_t>(y) * w];
+        const float* d2 = &art.d2[static_cast<std::size_t>(y) * w];
+        for (int x = 0; x < w;) {
+            const std::int32_t v = id[x];
+            if (v < 0) {
+                ++x;
+                continue;
+            }
+            float m = d2[x];
+            int x1 = x + 1;
+            for (; x1 < w && id[x1] == v; ++x1) m = std::max(m, d2[x1]);
+            const int len = x1 - x;
+            art.sx[v] += (static_cast<double>(x) + (x1 - 1)) * len / 2;
+            art.sy[v] += static_cast<double>(y) * len;
+            art.area[v] += len;
+            art.best[v] = std::max(art.best[v], m);
+            x = x1;
         }
+    }
     return art;
 }
 
