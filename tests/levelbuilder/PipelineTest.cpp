@@ -304,6 +304,34 @@ TEST(Pipeline, ZoneImageIsLosslessUnderItsJpgName) {
     EXPECT_EQ(mark->ToJson(), l.mark.ToJson());
 }
 
+// Zone images: opaque RGB whatever the alpha, every pixel back as it was, at sizes down to one pixel.
+TEST(Pipeline, FlatPngKeepsEveryPixel) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {5, 1}, {1, 7}, {37, 23}, {300, 2}};
+    std::mt19937 rng(3);
+    for (auto [w, h] : sizes) {
+        Image img(w, h);
+        for (std::size_t i = 0; i < img.px.size(); i += 4) {
+            // Flat stretches with the odd change, as zone images have.
+            const std::uint32_t v = rng() % 4 == 0 ? rng() : (i >= 4 ? img.px[i - 4] | img.px[i - 3] << 8 : 0);
+            img.px[i] = v & 255, img.px[i + 1] = (v >> 8) & 255, img.px[i + 2] = (v >> 16) & 255;
+            img.px[i + 3] = static_cast<std::uint8_t>(rng() % 3 == 0 ? 0 : 255);
+        }
+        const auto png = EncodeFlatPng(img);
+        ASSERT_GE(png.size(), 26u);
+        EXPECT_EQ(png[25], 2) << "colour type RGB";
+        Image back = DecodeImageBytes(png, "flat");
+        ASSERT_EQ(back.width, w);
+        ASSERT_EQ(back.height, h);
+        for (std::size_t i = 0; i < img.px.size(); i += 4) {
+            ASSERT_EQ(std::vector<std::uint8_t>(back.px.begin() + i, back.px.begin() + i + 3),
+                      std::vector<std::uint8_t>(img.px.begin() + i, img.px.begin() + i + 3))
+                << w << "x" << h << " pixel " << i / 4;
+            ASSERT_EQ(back.px[i + 3], 255);
+        }
+    }
+    EXPECT_THROW(EncodeFlatPng(Image()), BuildError);
+}
+
 TEST(Pipeline, ThumbnailsAreSquareAndKeepTheirStyle) {
     MakeOptions mo;
     mo.size = 400;
