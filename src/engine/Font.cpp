@@ -121,6 +121,7 @@ struct Segment {
     Script script;
     bool rtl = false;  // resolved direction of the run it belongs to
     int attr = 0;      // index into the markup attributes (0: none)
+    bool number = false;  // digits: shaped left to right even in the Arabic font
 };
 
 struct Attr {
@@ -186,11 +187,12 @@ TTF_Font* FontFor(Script s, const TextStyle& st) {
     }
 }
 
-void Prepare(TTF_Font* f, Script s) {
+void Prepare(TTF_Font* f, Script s, bool number = false) {
     if (!f) return;
     if (s == Script::Arabic) {
         TTF_SetFontScriptName(f, "Arab");
-        TTF_SetFontDirection(f, TTF_DIRECTION_RTL);
+        // Arabic-Indic digits come in this font but read left to right ("25" is not "52").
+        TTF_SetFontDirection(f, number ? TTF_DIRECTION_LTR : TTF_DIRECTION_RTL);
     } else if (s == Script::Cjk) {
         TTF_SetFontScriptName(f, "Hani");
         TTF_SetFontDirection(f, TTF_DIRECTION_LTR);
@@ -203,7 +205,7 @@ void Prepare(TTF_Font* f, Script s) {
 int SegWidth(const Segment& seg, const TextStyle& st) {
     TTF_Font* f = FontFor(seg.script, st);
     if (!f || seg.text.empty()) return 0;
-    Prepare(f, seg.script);
+    Prepare(f, seg.script, seg.number);
     int w = 0, h = 0;
     TTF_SizeUTF8(f, Encode(seg.text).c_str(), &w, &h);
     return w;
@@ -366,7 +368,7 @@ std::vector<Line> Lines(const std::u32string& para, const std::vector<int>& attr
     std::vector<std::vector<Piece>> raw(1);
     int lineW = 0;
     for (auto& t : tokens) {
-        Segment seg{t.text, t.script, t.rtl, t.attr};
+        Segment seg{t.text, t.script, t.rtl, t.attr, t.number};
         int w = SegWidth(seg, st);
         if (st.wrapWidth > 0 && lineW > 0 && lineW + w > st.wrapWidth) {
             auto& last = raw.back();
@@ -593,7 +595,7 @@ TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& st) {
             for (auto& seg : l.lines[li].segs) {
                 TTF_Font* f = FontFor(seg.script, st);
                 if (!f || seg.text.empty()) continue;
-                Prepare(f, seg.script);
+                Prepare(f, seg.script, seg.number);
                 std::string txt = Encode(seg.text);
                 int sw = 0, sh = 0;
                 TTF_SizeUTF8(f, txt.c_str(), &sw, &sh);

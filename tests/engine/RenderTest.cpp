@@ -260,6 +260,52 @@ TEST_F(EngineTest, ArabicIndicDigitsAreDrawnNotBoxed) {
     EXPECT_GT(diff, 40) << "the two digits drew alike (missing glyphs)";
 }
 
+// Digits read left to right inside Arabic too: the first digit of "25" is drawn on the left.
+TEST_F(EngineTest, ArabicIndicNumbersKeepTheirDigitOrder) {
+    ASSERT_TRUE(Fonts::AllPresent());
+    Node* c = MakeCanvas();
+    const char* texts[] = {"\u0662", "\u0662\u0665", "\u0627\u0644\u062c\u0645\u0639\u0629 \u0662\u0665"};
+    for (int k = 0; k < 3; ++k) {
+        Node* n = Node::Create("T", c);
+        n->anchorMin = n->anchorMax = n->pivot = {0, 1};
+        n->anchoredPosition = {0, -200.f * k};
+        n->sizeDelta = {1080, 100};
+        auto* t = n->AddComponent<Text>();
+        t->SetText(texts[k]);
+        t->fontSize = 80;
+        t->alignment = Text::Align::MiddleLeft;
+        t->color = Color::Black();
+    }
+    app->Step();
+    std::uint32_t bg = Pixel(1079, 1919);
+    auto firstInk = [&](int y) {
+        for (int x = 0; x < 1080; ++x)
+            if (CountDifferent(x, y, 1, 100, bg, 80) > 0) return x;
+        return -1;
+    };
+    // The single "2" and the number "25" start with the same glyph at the same place.
+    const int x0 = firstInk(0);
+    ASSERT_GE(x0, 0);
+    ASSERT_EQ(firstInk(200), x0);
+    int same = 0, inked = 0;
+    for (int x = x0; x < x0 + 30; ++x) {
+        const int a = CountDifferent(x, 0, 1, 100, bg, 80), b = CountDifferent(x, 200, 1, 100, bg, 80);
+        inked += a > 0;
+        same += a > 0 && std::abs(a - b) <= 2;
+    }
+    EXPECT_GT(inked, 5);
+    EXPECT_GE(same, inked - 1) << "the number's first glyph is not the 2: its digits were reversed";
+    // In an Arabic sentence the number (on the left of a right-to-left line) still starts with the 2.
+    const int x2 = firstInk(400);
+    ASSERT_GE(x2, 0);
+    int sameInLine = 0;
+    for (int x = 0; x < 30; ++x) {
+        const int a = CountDifferent(x0 + x, 0, 1, 100, bg, 80), b = CountDifferent(x2 + x, 400, 1, 100, bg, 80);
+        sameInLine += a > 0 && std::abs(a - b) <= 2;
+    }
+    EXPECT_GE(sameInLine, inked - 1);
+}
+
 TEST_F(EngineTest, RadialFillAndClippingToAMask) {
     Node* c = MakeCanvas();
     // Radial fill of a quarter from the top, clockwise: the top-right quadrant only.
