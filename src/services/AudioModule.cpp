@@ -129,26 +129,41 @@ void AudioModule::BeginInit() {
         files.emplace_back(name, std::move(*bytes));
     }
     // Opening the device can take a tenth of a second (more when the sound server is missing and
-    // every backend is tried): it and the decoding run beside the launch screen.
-    loader_ = std::thread([this, files = std::move(files)] {
-        if (!OpenDevice()) return;
-        for (const auto& [name, bytes] : files) {
-            SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-            // Closed here: SDL_mixer does not close the stream when it does not recognise the format.
-            Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
-            if (rw) SDL_RWclose(rw);
-            if (!chunk) {
-                LogWarning("[AudioModule] Init : " + name + " is not a sound: " + Mix_GetError());
-                continue;
-            }
-            loaded_.emplace_back(name, chunk);
+    // every backend is tried): it and the decoding run beside the launch screen. An SDL thread, so
+    // that SDL frees what it keeps for the thread (its error text) when the thread ends.
+    pendingFiles_ = std::move(files);
+    loader_ = SDL_CreateThread(
+        [](void* self) {
+            static_cast<AudioModule*>(self)->LoadClips();
+            return 0;
+        },
+        "quorvel-audio", this);
+    if (!loader_) LoadClips();
+}
+
+void AudioModule::LoadClips() {
+    auto files = std::move(pendingFiles_);
+    if (!OpenDevice()) return;
+    for (const auto& [name, bytes] : files) {
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        // Closed here: SDL_mixer does not close the stream when it does not recognise the format.
+        Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 0) : nullptr;
+        if (rw) SDL_RWclose(rw);
+        if (!chunk) {
+            LogWarning("[AudioModule] Init : " + name + " is not a sound: " + Mix_GetError());
+            continue;
         }
-    });
+        loaded_.emplace_back(name, chunk);
+    }
 }
 
 void AudioModule::FinishInit() {
-    if (!loader_.joinable()) return;
-    loader_.join();
+    if (loader_) {
+        SDL_WaitThread(loader_, nullptr);
+        loader_ = nullptr;
+    } else if (loaded_.empty()) {
+        return;
+    }
     for (auto& [name, chunk] : loaded_) sfxDict[name] = std::make_shared<SoundClip>(chunk);
     loaded_.clear();
     LogInfo("[AudioModule] Init : " + std::to_string(sfxDict.size()) + " sounds");

@@ -3,16 +3,17 @@
 // clips are every sound of the sound archive, decoded once at start. A player is one channel of
 // SDL_mixer; muting sets its volume to zero, so a muted effect keeps playing silently and becomes
 // audible when unmuted.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "frame/Singleton.h"
 
 struct Mix_Chunk;
+struct SDL_Thread;
 
 namespace Quorvel::Module {
 
@@ -87,7 +88,9 @@ public:
 
 private:
     void FinishInit();
-    std::thread loader_;
+    void LoadClips();
+    SDL_Thread* loader_ = nullptr;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> pendingFiles_;
     std::vector<std::pair<std::string, Mix_Chunk*>> loaded_;
     bool OpenDevice();
     void CloseDevice();
