@@ -65,9 +65,9 @@ set -- \
     "en_tablet language_screens $built $tablet en"
 # Waits for the journeys only (a bare wait would wait for the server too).
 pids=()
-for spec in "$@"; do
+for journey_args in "$@"; do
     # shellcheck disable=SC2086
-    run $spec &
+    run $journey_args &
     pids+=($!)
     if [ "${#pids[@]}" -ge "$jobs" ]; then
         wait -n "${pids[@]}" || true
