@@ -238,21 +238,24 @@ TEST_F(EngineTest, NumbersInsideArabicAndJapaneseKeepTheirOrderAndGlyphs) {
 
 // Arabic-Indic digits (dates in Arabic) are real glyphs: two different digits draw differently,
 // where missing glyphs would be two identical boxes.
+// A line of 80-pixel black text, left aligned, 200 pixels below the one before.
+static void BlackLine(Node* canvas, const char* text, int k) {
+    Node* n = Node::Create("T", canvas);
+    n->anchorMin = n->anchorMax = n->pivot = {0, 1};
+    n->anchoredPosition = {0, -200.f * k};
+    n->sizeDelta = {1080, 100};
+    auto* t = n->AddComponent<Text>();
+    t->SetText(text);
+    t->fontSize = 80;
+    t->alignment = Text::Align::MiddleLeft;
+    t->color = Color::Black();
+}
+
 TEST_F(EngineTest, ArabicIndicDigitsAreDrawnNotBoxed) {
     ASSERT_TRUE(Fonts::AllPresent());
     Node* c = MakeCanvas();
     const char* texts[] = {"\u0627\u0644\u062c\u0645\u0639\u0629 \u0662", "\u0627\u0644\u062c\u0645\u0639\u0629 \u0663"};
-    for (int k = 0; k < 2; ++k) {
-        Node* n = Node::Create("T", c);
-        n->anchorMin = n->anchorMax = n->pivot = {0, 1};
-        n->anchoredPosition = {0, -200.f * k};
-        n->sizeDelta = {1080, 100};
-        auto* t = n->AddComponent<Text>();
-        t->SetText(texts[k]);
-        t->fontSize = 80;
-        t->alignment = Text::Align::MiddleLeft;
-        t->color = Color::Black();
-    }
+    for (int k = 0; k < 2; ++k) BlackLine(c, texts[k], k);
     app->Step();
     std::uint32_t bg = Pixel(1079, 1919);
     int diff = 0;
@@ -265,17 +268,7 @@ TEST_F(EngineTest, ArabicIndicNumbersKeepTheirDigitOrder) {
     ASSERT_TRUE(Fonts::AllPresent());
     Node* c = MakeCanvas();
     const char* texts[] = {"\u0662", "\u0662\u0665", "\u0627\u0644\u062c\u0645\u0639\u0629 \u0662\u0665"};
-    for (int k = 0; k < 3; ++k) {
-        Node* n = Node::Create("T", c);
-        n->anchorMin = n->anchorMax = n->pivot = {0, 1};
-        n->anchoredPosition = {0, -200.f * k};
-        n->sizeDelta = {1080, 100};
-        auto* t = n->AddComponent<Text>();
-        t->SetText(texts[k]);
-        t->fontSize = 80;
-        t->alignment = Text::Align::MiddleLeft;
-        t->color = Color::Black();
-    }
+    for (int k = 0; k < 3; ++k) BlackLine(c, texts[k], k);
     app->Step();
     std::uint32_t bg = Pixel(1079, 1919);
     auto firstInk = [&](int y) {
