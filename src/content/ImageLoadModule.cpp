@@ -37,8 +37,8 @@ void ImageLoadTask::Cancel() {
     }
 }
 
-std::string ImageLoadModule::GamePath() { return PlayerModule::DataPath() + "/data/g/"; }
-std::string ImageLoadModule::CachePath() { return PlayerModule::DataPath() + "/cache/t/"; }
+std::string ImageLoadModule::GamePath() { return PlayerModule::Layout().WorkRoot(); }
+std::string ImageLoadModule::CachePath() { return PlayerModule::Layout().ThumbDir(); }
 
 void ImageLoadModule::LoadPreviewImage(const ImageLoadTaskPtr& task) {
     if (!task || task->level.empty()) return;

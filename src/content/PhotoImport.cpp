@@ -362,7 +362,7 @@ void ImportBuild::Wait() {
 
 // ---------------------------------------------------------------- storing
 
-std::string MyPictureUtility::Dir() { return Module::PlayerModule::DataPath() + SubDir; }
+std::string MyPictureUtility::Dir() { return Module::PlayerModule::Layout().MyPictureDir(); }
 std::string MyPictureUtility::FolderOf(const std::string& id) { return Dir() + id; }
 std::string MyPictureUtility::PackageOf(const std::string& id) { return FolderOf(id) + "/" + id + ".pdf"; }
 std::string MyPictureUtility::ThumbnailOf(const std::string& id) { return FolderOf(id) + "/" + ThumbnailFile; }

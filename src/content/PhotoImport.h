@@ -108,7 +108,6 @@ class MyPictureUtility {
 public:
     // The library category that lists them, also the key of its caption in the string tables.
     static constexpr const char* CategoryId = "MY_PICTURES";
-    static constexpr const char* SubDir = "/data/u/";
     static constexpr const char* IdPrefix = "my_";
     static constexpr const char* ThumbnailFile = "thumbnail.jpg";
 

@@ -17,6 +17,7 @@
 #include "content/OrderedDict.h"
 #include "content/PlayerRecords.h"
 #include "engine/Coroutine.h"
+#include "engine/services/DataLayout.h"
 #include "engine/services/Http.h"
 #include "frame/Singleton.h"
 
@@ -29,21 +30,16 @@ public:
     static constexpr const char* ProgressArchiveFile = "pa.sv";
     static constexpr const char* FavArchiveFile = "fa.sv";
     static constexpr const char* UpdateArchiveFile = "ua.sv";
-    static constexpr const char* PlayerArchiveSubDir = "/data/p";
-    static constexpr const char* ConfigSubDir = "/data/c";
-    static constexpr const char* WorkSubDir = "/data/g/";
-    static constexpr const char* CacheSubDir = "/cache/";
-    static constexpr const char* ZipCacheSubDir = "/cache/l/";
-    static constexpr const char* ThumbSubDir = "/cache/t/";
 
     // <data>: the services' private data directory (no final "/").
     static std::string DataPath();
-    static std::string PlayerArchiveDir() { return DataPath() + PlayerArchiveSubDir; }
-    static std::string ConfigDir() { return DataPath() + ConfigSubDir; }
-    static std::string WorkDir(const std::string& level) { return DataPath() + WorkSubDir + level; }
-    static std::string CacheDir() { return DataPath() + CacheSubDir; }
-    static std::string ZipCacheDir() { return DataPath() + ZipCacheSubDir; }
-    static std::string ThumbDir() { return DataPath() + ThumbSubDir; }
+    static Engine::DataLayout Layout() { return Engine::DataLayout(DataPath()); }
+    static std::string PlayerArchiveDir() { return Layout().PlayerArchiveDir(); }
+    static std::string ConfigDir() { return Layout().ConfigDir(); }
+    static std::string WorkDir(const std::string& level) { return Layout().WorkDir(level); }
+    static std::string CacheDir() { return Layout().CacheDir(); }
+    static std::string ZipCacheDir() { return Layout().ZipCacheDir(); }
+    static std::string ThumbDir() { return Layout().ThumbDir(); }
 
     // What the player data asks of the rest of the game. Unset, the first two go to GameModule
     // (PopConfigError, InitGalleryData) and the text to the string tables; removeTexture is for

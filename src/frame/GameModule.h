@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/services/DataLayout.h"
 #include "frame/Singleton.h"
 
 namespace Quorvel::Module {
@@ -51,8 +52,8 @@ public:
     bool firstEnterLevel = true;
 
     // Below the data directory.
-    static constexpr const char* ZipCacheDir = "/cache/l";
-    static constexpr const char* PreviewCacheDir = "/cache/t";
+    static constexpr const char* ZipCacheDir = Engine::DataLayout::ZipCacheSubDir;
+    static constexpr const char* PreviewCacheDir = Engine::DataLayout::ThumbSubDir;
 
     // Resets the per-launch state, takes the device class from the system, reads the settings and
     // empties an over-full cache directory.

@@ -4,6 +4,8 @@
 // the same names. They are resolved once, on first read, and never change afterwards.
 #include <string>
 
+#include "engine/services/DataLayout.h"
+
 namespace Quorvel::Utility {
 
 class RuntimeDef {
@@ -73,8 +75,8 @@ public:
     static constexpr const char* FirstLevel = "v01868";
 
     // Directories below the data directory.
-    static constexpr const char* ZipCacheDir = "/cache/l";
-    static constexpr const char* PreviewCacheDir = "/cache/t";
+    static constexpr const char* ZipCacheDir = Engine::DataLayout::ZipCacheSubDir;
+    static constexpr const char* PreviewCacheDir = Engine::DataLayout::ThumbSubDir;
 
     // Settings. ConfigUrl has no final slash; LevelUrl always ends in one.
     static const std::string& ConfigUrl();

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/services/DataLayout.h"
+
 namespace Quorvel::Module {
 
 // Result of the service's start-up check of what it depends on.
@@ -58,7 +60,7 @@ public:
 // one) before the next line, so the log never grows without bound.
 class FileAnalyticsService : public IAnalyticsService {
 public:
-    static constexpr const char* FileName = "analytics.jsonl";
+    static constexpr const char* FileName = Engine::DataLayout::AnalyticsFileName;
     static constexpr const char* OldFileName = "analytics.1.jsonl";
     static constexpr std::uintmax_t MaxFileBytes = 1u << 20;
 

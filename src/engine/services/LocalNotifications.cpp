@@ -1,5 +1,7 @@
 #include "engine/services/LocalNotifications.h"
 
+#include "engine/services/DataLayout.h"
+
 #include <libnotify/notify.h>
 
 #include <chrono>
@@ -68,7 +70,7 @@ void LibnotifyPresenter::Close(std::uint32_t id) {
 // ---- the stored schedule
 
 std::string ReminderSchedulePath(const std::string& dataDirectory) {
-    return dataDirectory + "/data/n/reminders.json";
+    return DataLayout(dataDirectory).ReminderSchedule();
 }
 
 DesktopLocalNotifications::Clock DesktopLocalNotifications::SystemClock() {

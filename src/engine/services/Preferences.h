@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/services/DataLayout.h"
 #include "engine/services/ServicePoll.h"
 
 namespace Quorvel::Engine {
@@ -37,7 +38,7 @@ public:
 
 class JsonPreferences : public IPreferences, public Pollable {
 public:
-    static constexpr const char* kFileName = "prefs.json";
+    static constexpr const char* kFileName = DataLayout::PrefsFileName;
     // Reads `directory`/prefs.json; a missing file is an empty store, an unreadable one is logged
     // and left in place until the first change overwrites it.
     explicit JsonPreferences(std::string directory);

@@ -17,6 +17,7 @@
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "engine/services/DataLayout.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
@@ -68,13 +69,13 @@ PaintCtrl::~PaintCtrl() = default;
 
 // ---------------------------------------------------------------- paths
 
-std::string PaintCtrl::GameDir() const { return Services::Get().System().DataDirectory() + "/data/g/"; }
+std::string PaintCtrl::GameDir() const { return Engine::DataLayout::Current().WorkRoot(); }
 std::string PaintCtrl::ArchiveDir() const { return GameDir() + level; }
 std::string PaintCtrl::PreviewFile() const { return ArchiveDir() + "/" + kPreviewName; }
 std::string PaintCtrl::CachePreviewFile() const {
-    return Services::Get().System().DataDirectory() + "/cache/t/" + level + ".jpg";
+    return Engine::DataLayout::Current().ThumbDir() + level + ".jpg";
 }
-std::string PaintCtrl::ZipCacheDir() const { return Services::Get().System().DataDirectory() + "/cache/l/"; }
+std::string PaintCtrl::ZipCacheDir() const { return Engine::DataLayout::Current().ZipCacheDir(); }
 std::string PaintCtrl::ZipOutterFile() const { return ZipCacheDir() + level + ".pdf"; }
 std::string PaintCtrl::ZipInnerFile() const { return ZipCacheDir() + level + ".dat"; }
 std::string PaintCtrl::LocalZipFile() const {

@@ -13,6 +13,7 @@
 
 #include "content/ArchiveUtility.h"
 #include "content/IdRule.h"
+#include "engine/services/DataLayout.h"
 #include "content/PhotoImport.h"
 #include "engine/App.h"
 #include "engine/Font.h"
@@ -69,22 +70,23 @@ std::optional<ReplaySource> LoadReplaySource(const std::string& dataDir, const s
         Fail(error, "\"" + level + "\" is not a picture id");
         return std::nullopt;
     }
-    auto progress = ArchiveUtility::LoadArchive<PaintProgress>(dataDir + "/data/g/" + level + "/pp.sv", true);
+    const Engine::DataLayout layout(dataDir);
+    auto progress = ArchiveUtility::LoadArchive<PaintProgress>(layout.WorkDir(level) + "/pp.sv", true);
     if (!progress || progress->finishedZones.empty()) {
         Fail(error, "nothing of " + level + " has been painted: there is no replay to record");
         return std::nullopt;
     }
 
-    std::string package = dataDir + "/cache/l/" + level + ".pdf";
+    std::string package = layout.ZipCacheDir() + level + ".pdf";
     // The player's own pictures keep their package in their own folder.
-    if (!Exists(package)) package = dataDir + Utility::MyPictureUtility::SubDir + level + "/" + level + ".pdf";
+    if (!Exists(package)) package = layout.MyPictureDir() + level + "/" + level + ".pdf";
     if (!Exists(package)) package = assetsDir + "/Levels/" + level + ".pdf";
     if (!Exists(package)) {
         Fail(error, "the picture " + level + " is neither downloaded nor shipped with the game");
         return std::nullopt;
     }
     static std::atomic<int> serial{0};
-    WorkDir work(dataDir + "/cache/l/" + level + ".video" + std::to_string(::getpid()) + "-" +
+    WorkDir work(layout.ZipCacheDir() + level + ".video" + std::to_string(::getpid()) + "-" +
                  std::to_string(serial++));
     const std::string inner = work.path + "/" + level + ".dat";
     const std::string files = work.path + "/" + level + "/" + level;

@@ -14,7 +14,7 @@ using namespace Quorvel;
 using Engine::Node;
 namespace Tweens = Engine::Tweens;
 
-std::string UISideFloatNotify::DataPath() { return Module::PlayerModule::DataPath() + Module::PlayerModule::WorkSubDir; }
+std::string UISideFloatNotify::DataPath() { return Module::PlayerModule::Layout().WorkRoot(); }
 
 void UISideFloatNotify::SetData(const std::string& lvl) { level = lvl; }
 
