@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "Level.h"
-#include "Raster.h"
-#include "Sheet.h"
+#include "pipeline/Level.h"
+#include "pipeline/Raster.h"
+#include "pipeline/Sheet.h"
 #include "content/PhotoImport.h"
 
 using namespace Quorvel;

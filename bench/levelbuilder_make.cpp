@@ -3,11 +3,11 @@
 //   build/bench/bench_levelbuilder_make --benchmark_min_time=1x   (or taskset -c 0 ... for one core)
 #include <benchmark/benchmark.h>
 
-#include "Compose.h"
-#include "Level.h"
-#include "Package.h"
-#include "PhotoFilter.h"
-#include "Synthetic.h"
+#include "pipeline/Compose.h"
+#include "pipeline/Level.h"
+#include "pipeline/Package.h"
+#include "pipeline/PhotoFilter.h"
+#include "pipeline/Synthetic.h"
 
 using namespace Quorvel::LevelBuilder;
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "content/Zip.h"
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::Utility {
 

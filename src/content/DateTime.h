@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::Utility {
 

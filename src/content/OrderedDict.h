@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content/DateTime.h"
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::Utility {
 

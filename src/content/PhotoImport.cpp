@@ -15,7 +15,7 @@
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
 #include "engine/services/Image.h"
-#include "levelbuilder/Package.h"
+#include "pipeline/Package.h"
 
 namespace Quorvel::Utility {
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "levelbuilder/Level.h"
+#include "pipeline/Level.h"
 
 namespace Quorvel::Utility {
 

@@ -13,7 +13,6 @@
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
-#include "ui/locale/StringExtension.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +36,10 @@ PlayerModule::RequestLimits& LimitStore() {
     return limits;
 }
 
+// The game's language comes from whoever sets the hooks (the launch); without them, the key itself.
 std::string Localize(const std::string& key) {
     const auto& h = HookStore();
-    return h.localize ? h.localize(key) : UI::StringExtension::ToLocale(key);
+    return h.localize ? h.localize(key) : key;
 }
 
 void PopConfigError() {

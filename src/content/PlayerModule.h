@@ -42,8 +42,8 @@ public:
     static std::string ThumbDir() { return Layout().ThumbDir(); }
 
     // What the player data asks of the rest of the game. Unset, the first two go to GameModule
-    // (PopConfigError, InitGalleryData) and the text to the string tables; removeTexture is for
-    // the thumbnail pool.
+    // (PopConfigError, InitGalleryData) and a text is its key; removeTexture is for the thumbnail
+    // pool. The launch sets localize to the string tables (content stands below the ui).
     struct Hooks {
         std::function<void()> popConfigError;                   // shipped configuration unreadable
         std::function<void()> initGalleryData;                  // after the shipped configuration

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "paint/model/ZoneColorCode.h"
+#include "base/ZoneColorCode.h"
 
 namespace Quorvel::Engine {
 class Texture;

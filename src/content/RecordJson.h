@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "content/DateTime.h"
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::Module {
 

@@ -12,7 +12,7 @@
 #include "engine/services/Image.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
-#include "levelbuilder/Sheet.h"
+#include "pipeline/Sheet.h"
 #include "ui/layout/RectExtension.h"
 #include "ui/locale/StringExtension.h"
 #include "ui/popup/PrefabModule.h"

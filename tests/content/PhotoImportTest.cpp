@@ -10,7 +10,7 @@
 #include "PlayerFixture.h"
 #include "content/IdRule.h"
 #include "content/PhotoImport.h"
-#include "levelbuilder/Package.h"
+#include "pipeline/Package.h"
 
 using namespace ContentTest;
 using Quorvel::Utility::ImportBuild;

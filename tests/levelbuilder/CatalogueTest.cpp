@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <set>
 
-#include "Catalogue.h"
+#include "pipeline/Catalogue.h"
 #include "Cli.h"
-#include "Raster.h"
-#include "Compose.h"
-#include "Site.h"
+#include "pipeline/Raster.h"
+#include "pipeline/Compose.h"
+#include "pipeline/Site.h"
 #include "Support.h"
-#include "Synth.h"
+#include "pipeline/Synth.h"
 #include "content/ArchiveUtility.h"
 
 using namespace Quorvel::LevelBuilder;

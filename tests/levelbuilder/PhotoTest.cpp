@@ -7,13 +7,13 @@
 #include <random>
 
 #include "Cli.h"
-#include "Fidelity.h"
-#include "Level.h"
-#include "Package.h"
-#include "PhotoFilter.h"
-#include "PhotoSheet.h"
+#include "pipeline/Fidelity.h"
+#include "pipeline/Level.h"
+#include "pipeline/Package.h"
+#include "pipeline/PhotoFilter.h"
+#include "pipeline/PhotoSheet.h"
 #include "Support.h"
-#include "Validate.h"
+#include "pipeline/Validate.h"
 #include "content/PngUtility.h"
 
 using namespace Quorvel::LevelBuilder;

@@ -7,11 +7,11 @@
 #include <set>
 
 #include "Cli.h"
-#include "Distance.h"
-#include "Level.h"
+#include "pipeline/Distance.h"
+#include "pipeline/Level.h"
 #include "Support.h"
-#include "Synthetic.h"
-#include "Validate.h"
+#include "pipeline/Synthetic.h"
+#include "pipeline/Validate.h"
 #include "content/PngUtility.h"
 
 using namespace Quorvel::LevelBuilder;

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "Raster.h"
+#include "pipeline/Raster.h"
 
 namespace LevelBuilderTest {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 #include "paint/model/PaintMarkData.h"
 #include "paint/model/PaintProgress.h"
 

@@ -8,16 +8,16 @@
 #include <filesystem>
 #include <iostream>
 
-#include "Build.h"
-#include "Catalogue.h"
-#include "Compose.h"
-#include "Fidelity.h"
-#include "PhotoSheet.h"
-#include "Package.h"
-#include "Site.h"
-#include "Level.h"
-#include "Raster.h"
-#include "Sheet.h"
+#include "pipeline/Build.h"
+#include "pipeline/Catalogue.h"
+#include "pipeline/Compose.h"
+#include "pipeline/Fidelity.h"
+#include "pipeline/PhotoSheet.h"
+#include "pipeline/Package.h"
+#include "pipeline/Site.h"
+#include "pipeline/Level.h"
+#include "pipeline/Raster.h"
+#include "pipeline/Sheet.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;

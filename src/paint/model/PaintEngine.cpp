@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "paint/model/PixelWord.h"
-#include "paint/model/ZoneColorCode.h"
+#include "base/ZoneColorCode.h"
 
 namespace Quorvel::GamePlay {
 

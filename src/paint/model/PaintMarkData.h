@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::GamePlay {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "Catalogue.h"
-#include "Package.h"
-#include "Site.h"
+#include "pipeline/Catalogue.h"
+#include "pipeline/Package.h"
+#include "pipeline/Site.h"
 #include "content/ArchiveUtility.h"
 
 using namespace Quorvel::LevelBuilder;

@@ -9,7 +9,7 @@
 #include "Level.h"
 #include "Package.h"
 #include "Sheet.h"
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;

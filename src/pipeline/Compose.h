@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::LevelBuilder {
 

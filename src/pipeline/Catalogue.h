@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::LevelBuilder {
 

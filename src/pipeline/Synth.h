@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "paint/model/JsonRead.h"
+#include "base/JsonRead.h"
 
 namespace Quorvel::LevelBuilder {
 
