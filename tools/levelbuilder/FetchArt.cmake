@@ -20,7 +20,7 @@ elseif(KIND STREQUAL "npm")
   find_program(NPM_PROGRAM npm)
   if(NOT NPM_PROGRAM)
     message(FATAL_ERROR "npm is needed to fetch the art ${PACKAGE}@${VERSION}: install it "
-                        "(scripts/deps.sh does) or pass a local tarball (README), or build "
+                        "(scripts/deps.sh does) or pass a local tarball (docs/catalogue.md), or build "
                         "without the catalogue (-DQUORVEL_BUILD_CONTENT=OFF).")
   endif()
   message(STATUS "Fetching ${PACKAGE}@${VERSION} with npm")
@@ -40,7 +40,7 @@ elseif(KIND STREQUAL "deb")
   if(NOT tgz)
     find_program(APT_GET_PROGRAM apt-get)
     if(NOT APT_GET_PROGRAM)
-      message(FATAL_ERROR "apt-get is needed to fetch the Debian package ${PACKAGE}=${VERSION}, or pass its .deb (README)")
+      message(FATAL_ERROR "apt-get is needed to fetch the Debian package ${PACKAGE}=${VERSION}, or pass its .deb (docs/catalogue.md)")
     endif()
     message(STATUS "Fetching ${PACKAGE}=${VERSION} with apt-get download")
     execute_process(COMMAND ${APT_GET_PROGRAM} download -q ${PACKAGE}=${VERSION}
