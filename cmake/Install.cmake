@@ -39,17 +39,22 @@ install(TARGETS quorvel RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION share/quorvel/assets)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/desktop/quorvel.desktop DESTINATION share/applications)
 install(FILES ${QUORVEL_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps)
+# The licence: GPL-3.0-or-later for the program, the art's own licences beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright DESTINATION share/doc/quorvel)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION share/doc/quorvel)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VENDOR "Quorvel")
 set(CPACK_PACKAGE_CONTACT "Quorvel developers <dev@quorvel.example>")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Paint-by-number colouring game")
 set(CPACK_PACKAGE_DESCRIPTION
     "Pick a colour and fill the zones that carry its number until the picture is complete. Hints, fills and auto-fill help; finished pictures replay and can be saved.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The library packages the binary links against, found by dpkg-shlibdeps.
+# The library packages the binary links against (SDL2, FFmpeg, cairo, potrace, ...), found by
+# dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

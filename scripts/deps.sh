@@ -16,6 +16,7 @@ packages=(
   libx11-dev librsvg2-bin dpkg-dev
   mate-backgrounds  # real photographs: test inputs of the photo import
   openbox x11-utils libxfixes-dev
+  libcairo2-dev libpotrace-dev poppler-utils  # colouring sheets (PDF, SVG); poppler reads them back in tests
 )
 
 # npm fetches the emoji art of the catalogue at build time. A Node.js that brings its own npm (as

@@ -21,10 +21,14 @@ for tree in "$tmp/root" "$tmp/destdir"; do
            usr/share/icons/hicolor/scalable/apps/quorvel.svg usr/share/icons/hicolor/16x16/apps/quorvel.png \
            usr/share/icons/hicolor/256x256/apps/quorvel.png usr/share/icons/hicolor/512x512/apps/quorvel.png \
            usr/share/quorvel/assets/a.bundle usr/share/quorvel/assets/c.bundle usr/share/quorvel/assets/d.bundle \
-           usr/share/quorvel/assets/icon.png usr/share/quorvel/assets/Levels/v01868.pdf; do
+           usr/share/quorvel/assets/icon.png usr/share/quorvel/assets/Levels/v01868.pdf \
+           usr/share/doc/quorvel/copyright usr/share/doc/quorvel/LICENSE; do
     [[ -s "$tree/$f" ]] || { echo "[install] missing in $(basename "$tree"): $f" >&2; exit 1; }
   done
 done
+grep -q "^License: GPL-3.0+" "$tmp/root/usr/share/doc/quorvel/copyright" ||
+  { echo "[install] the copyright file names no GPL-3.0+ licence" >&2; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q libcairo2 || { echo "[install] the package names no cairo dependency" >&2; exit 1; }
 if command -v desktop-file-validate >/dev/null 2>&1; then
   desktop-file-validate "$tmp/root/usr/share/applications/quorvel.desktop"
 fi

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/Launch.h"
+#include "app/SheetExport.h"
 #include "engine/App.h"
 #include "engine/Graphics.h"
 #include "engine/Log.h"
@@ -54,6 +55,13 @@ void PrintHelp() {
         "  --assets-dir DIR    shipped files (default: the assets folder beside the program)\n"
         "  --export-video ID FILE  write the timelapse video of painted picture ID to FILE (MP4)\n"
         "                      without a window, then exit\n"
+        "  --export-sheet ID FILE  write picture ID as a colouring sheet to FILE (.pdf or .svg):\n"
+        "                      outlines, numbers and the colour key, painted in its colours\n"
+        "                      unless --outline; then exit (exit code 2 when the picture is\n"
+        "                      neither on this machine nor reachable, or the folder takes no files)\n"
+        "  --paper a4|letter   paper of the sheet (default a4; portrait or landscape as the\n"
+        "                      picture fits best)\n"
+        "  --outline           the sheet's zones left white, to colour in\n"
         "  --script FILE       run a QA script, one step a line:\n"
         "                        wait SECONDS | tap X Y | tap PATH | drag X1 Y1 X2 Y2 SECONDS |\n"
         "                        longpress X Y | key NAME | drop FILE | screenshot FILE |\n"
@@ -87,6 +95,8 @@ struct Options {
     bool dueReminders = false;
     std::string dataDir, assetsDir, script;
     std::string videoLevel, videoFile;
+    std::string sheetLevel, sheetFile, paper;
+    bool sheetGiven = false, outline = false, paperGiven = false;
     std::string level;  // empty: the gallery
     std::string importFile;  // a photo to make a picture of
     bool levelGiven = false, dataDirGiven = false;
@@ -251,6 +261,22 @@ int main(int argc, char** argv) {
             }
             opt.videoLevel = argv[++i];
             opt.videoFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--export-sheet") == 0) {
+            if (i + 2 >= argc) {
+                std::fprintf(stderr, "quorvel: --export-sheet needs a picture id and a file (see --help)\n");
+                return 2;
+            }
+            opt.sheetGiven = true;
+            opt.sheetLevel = argv[++i];
+            opt.sheetFile = argv[++i];
+        } else if (std::strcmp(argv[i], "--outline") == 0) {
+            opt.outline = true;
+        } else if (TakeValue(argc, argv, i, "--paper", &opt.paper)) {
+            opt.paperGiven = true;
+            if (opt.paper != "a4" && opt.paper != "letter" && opt.paper != "A4" && opt.paper != "Letter") {
+                std::fprintf(stderr, "quorvel: --paper wants a4 or letter (got \"%s\")\n", opt.paper.c_str());
+                return 2;
+            }
         } else if (TakeValue(argc, argv, i, "--size", &v)) {
             if (!ParseSize(v, &opt.width, &opt.height)) {
                 std::fprintf(stderr, "quorvel: --size wants WIDTHxHEIGHT in pixels, e.g. 1080x1920 (got \"%s\")\n", v.c_str());
@@ -275,6 +301,38 @@ int main(int argc, char** argv) {
     // after every other option so that a refused command line leaves no directory behind.
     auto dataDirOk = [&opt] { return !opt.dataDirGiven || CheckDataDirectory(opt.dataDir); };
 
+    if ((opt.outline || opt.paperGiven) && !opt.sheetGiven) {
+        std::fprintf(stderr, "quorvel: --paper and --outline go with --export-sheet (see --help)\n");
+        return 2;
+    }
+    if (opt.sheetGiven) {
+        if (!CheckPictureId("--export-sheet", opt.sheetLevel)) return 2;
+        if (Quorvel::Print::SheetFormatOf(opt.sheetFile) == Quorvel::Print::SheetFormat::None) {
+            std::fprintf(stderr, "quorvel: --export-sheet writes PDF or SVG: name the file .pdf or .svg (got %s)\n",
+                         opt.sheetFile.c_str());
+            return 2;
+        }
+        if (!dataDirOk()) return 2;
+        // No window: the headless app provides the data directory, the shipped files, the fonts and
+        // the network for a picture that is not downloaded yet.
+        AppConfig cfg;
+        cfg.headless = true;
+        cfg.width = cfg.height = 64;
+        cfg.assetsDir = opt.assetsDir;
+        cfg.dataDir = opt.dataDir;
+        cfg.installServices = true;
+        App app(cfg);
+        if (!app.ok()) {
+            std::fprintf(stderr, "quorvel: cannot start: %s\n", app.error().c_str());
+            return 1;
+        }
+        Quorvel::Print::SheetOptions sheet;
+        sheet.paper = (opt.paper == "letter" || opt.paper == "Letter") ? Quorvel::Print::Paper::Letter
+                                                                       : Quorvel::Print::Paper::A4;
+        sheet.outline = opt.outline;
+        return Quorvel::ExportSheetCommand(Services::Get().System().DataDirectory(), app.assetsDir(), opt.sheetLevel,
+                                           opt.sheetFile, sheet);
+    }
     if (opt.dueReminders) return dataDirOk() ? ShowDueReminders(opt.dataDir) : 2;
     if (!opt.videoFile.empty()) {
         if (!dataDirOk()) return 2;

@@ -349,9 +349,10 @@ TEST_F(WindowTest, TheAboutRowOfTheOptionsOpensTheArtCreditsAndCloseHidesThem) {
     app->StepSeconds(0.3f, 0.05f);
     auto* body = about->node()->Find("Card/Text")->GetComponent<Engine::Text>();
     ASSERT_NE(body, nullptr);
-    // Every art source and its licence, in the player's language.
+    // Every art source and its licence, in the player's language, and the game's own licence.
     for (const char* part : {"Twemoji", "CC BY 4.0", "Fluent Emoji", "MIT", "Noto Emoji", "Apache License 2.0", "OpenMoji",
-                             "CC BY-SA 4.0", "openclipart.org"})
+                             "CC BY-SA 4.0", "openclipart.org", "GNU General Public License, version 3 or later",
+                             "gnu.org/licenses/gpl-3.0"})
         EXPECT_NE(body->text().find(part), std::string::npos) << part;
     EXPECT_EQ(about->node()->Find("Card/Title")->GetComponent<Engine::Text>()->text(), "About and licences");
     ASSERT_TRUE(app->Tap(about->closeBtn->node()->Path()));
