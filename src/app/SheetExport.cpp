@@ -13,6 +13,7 @@
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
+#include "engine/services/DataLayout.h"
 #include "engine/services/FileSystem.h"
 #include "engine/services/Http.h"
 #include "engine/services/Image.h"
@@ -20,7 +21,7 @@
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"
-#include "paint/model/ZoneColorCode.h"
+#include "base/ZoneColorCode.h"
 #include "print/PaletteFile.h"
 
 namespace Quorvel {
@@ -44,8 +45,9 @@ struct WorkDir {
 
 // The package on this machine: the level cache, the player's own pictures, the shipped ones.
 std::string LocalPackage(const std::string& dataDir, const std::string& assetsDir, const std::string& level) {
-    for (const std::string& p : {dataDir + "/cache/l/" + level + ".pdf",
-                                 dataDir + Utility::MyPictureUtility::SubDir + level + "/" + level + ".pdf",
+    const Engine::DataLayout layout(dataDir);
+    for (const std::string& p : {layout.ZipCacheDir() + level + ".pdf",
+                                 layout.MyPictureDir() + level + "/" + level + ".pdf",
                                  assetsDir + "/Levels/" + level + ".pdf"})
         if (IsFile(p)) return p;
     return {};
@@ -78,7 +80,7 @@ std::string DownloadPackage(const std::string& dataDir, const std::string& level
                                             (request->Error().empty() ? "" : " (" + request->Error() + ")");
         return {};
     }
-    const std::string dir = dataDir + "/cache/l/";
+    const std::string dir = Engine::DataLayout(dataDir).ZipCacheDir();
     if (!ArchiveUtility::SaveZip(request->Bytes(), dir, level + ".pdf")) {
         *why = "the downloaded package cannot be stored in " + dir;
         return {};
@@ -140,7 +142,7 @@ SheetExportResult ExportColouringSheet(const std::string& dataDir, const std::st
     }
 
     static std::atomic<int> serial{0};
-    WorkDir work(dataDir + "/cache/l/" + level + ".sheet" + std::to_string(::getpid()) + "-" +
+    WorkDir work(Engine::DataLayout(dataDir).ZipCacheDir() + level + ".sheet" + std::to_string(::getpid()) + "-" +
                  std::to_string(serial++));
     const std::string inner = work.path + "/" + level + ".dat";
     const std::string files = work.path + "/" + level + "/" + level;

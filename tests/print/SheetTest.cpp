@@ -19,7 +19,7 @@
 #include "engine/services/Image.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"
-#include "paint/model/ZoneColorCode.h"
+#include "base/ZoneColorCode.h"
 #include "print/ColouringSheet.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +40,7 @@ struct Temp {
     }
 };
 
-std::string Run(const std::string& cmd, int* rc = nullptr) {
+std::string Shell(const std::string& cmd, int* rc = nullptr) {
     std::string out;
     std::FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
     if (!p) return out;
@@ -59,7 +59,7 @@ struct Word {
 
 std::vector<Word> Words(const fs::path& pdf) {
     std::vector<Word> words;
-    const std::string html = Run("pdftotext -bbox '" + pdf.string() + "' -");
+    const std::string html = Shell("pdftotext -bbox '" + pdf.string() + "' -");
     static const std::regex re(
         R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator(); ++it)
@@ -215,7 +215,7 @@ TEST(ColouringSheet, EachBorderBetweenTwoZonesIsDrawnOnce) {
     SheetResult r = WriteColouringSheet(pic, o, (t.dir / "two.pdf").string());
     ASSERT_TRUE(r.ok()) << r.message;
     int rc = -1;
-    Run("pdftoppm -r 144 -gray '" + (t.dir / "two.pdf").string() + "' '" + (t.dir / "two").string() + "'", &rc);
+    Shell("pdftoppm -r 144 -gray '" + (t.dir / "two.pdf").string() + "' '" + (t.dir / "two").string() + "'", &rc);
     ASSERT_EQ(rc, 0);
     // The row a quarter down the picture: dark runs are the frame's two sides and the one border.
     std::ifstream in(t.dir / "two-1.pgm", std::ios::binary);
@@ -264,7 +264,7 @@ TEST(ColouringSheet, PaperAndOrientationFitThePicture) {
         SheetResult r = WriteColouringSheet(pic, o, pdf.string());
         ASSERT_TRUE(r.ok()) << r.message;
         EXPECT_EQ(r.report.landscape, c.landscape) << c.w << "x" << c.h;
-        const std::string info = Run("pdfinfo '" + pdf.string() + "'");
+        const std::string info = Shell("pdfinfo '" + pdf.string() + "'");
         std::smatch m;
         ASSERT_TRUE(std::regex_search(info, m, std::regex(R"(Page size:\s+([0-9.]+) x ([0-9.]+) pts)"))) << info;
         EXPECT_NEAR(std::stod(m[1]), c.pageW, 0.5) << c.w << "x" << c.h;
@@ -285,10 +285,10 @@ TEST(ColouringSheet, TheKeyListsEveryColourWithItsNameAndTheCreditLineIsPrinted)
     const fs::path pdf = t.dir / "key.pdf";
     SheetResult r = WriteColouringSheet(pic, Fonts(), pdf.string());
     ASSERT_TRUE(r.ok()) << r.message;
-    const std::string text = Run("pdftotext -layout '" + pdf.string() + "' -");
+    const std::string text = Shell("pdftotext -layout '" + pdf.string() + "' -");
     for (const char* s : {"Cadmium red", "Ultramarine", "Lemon", "Sap green", "Drawn for the test", "Fixture"})
         EXPECT_NE(text.find(s), std::string::npos) << s << " in\n" << text;
-    EXPECT_NE(Run("pdffonts '" + pdf.string() + "'").find("NotoSans-Regular"), std::string::npos)
+    EXPECT_NE(Shell("pdffonts '" + pdf.string() + "'").find("NotoSans-Regular"), std::string::npos)
         << "the numbers are text in the embedded Noto Sans";
 }
 
@@ -346,4 +346,41 @@ TEST(ColouringSheet, AnEarlierSheetIsReplacedWholeAndIsReadableByOthers) {
     in.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
     EXPECT_NE(fs::status(pdf).permissions() & fs::perms::others_read, fs::perms::none);
+}
+
+TEST(ColouringSheet, TheCommandLineWritesASheetOrSaysWhyWithExitCodeTwo) {
+    const fs::path game = fs::path(QUORVEL_BUILD_DIR) / "quorvel";
+    if (!fs::exists(fs::path(QUORVEL_BUILD_DIR) / "assets/Levels/v01868.pdf")) GTEST_SKIP() << "the catalogue is not built";
+    Temp t;
+    fs::create_directories(t.dir / "empty-endpoint");
+    std::ofstream(t.dir / "plain-file") << "x";
+    // The level endpoint is an empty folder: a picture not on the machine is not reachable either.
+    const std::string env = "QUORVEL_LEVEL_URL=file://" + (t.dir / "empty-endpoint").string() + "/ SDL_AUDIODRIVER=dummy ";
+    const std::string base = env + "'" + game.string() + "' --data-dir '" + (t.dir / "data").string() + "' ";
+    struct Case {
+        std::string args;
+        int rc;
+        const char* says;
+        fs::path file;  // written when rc is 0, absent otherwise
+    } cases[] = {
+        {"--export-sheet v01868 '" + (t.dir / "a.pdf").string() + "'", 0, "written", t.dir / "a.pdf"},
+        {"--export-sheet v01868 '" + (t.dir / "b.svg").string() + "' --paper letter --outline", 0, "written",
+         t.dir / "b.svg"},
+        {"--export-sheet v99999 '" + (t.dir / "c.pdf").string() + "'", 2, "neither on this machine", t.dir / "c.pdf"},
+        {"--export-sheet v01868 '" + (t.dir / "plain-file/d.pdf").string() + "'", 2, "does not exist",
+         t.dir / "plain-file/d.pdf"},
+        {"--export-sheet v01868 '" + (t.dir / "e.png").string() + "'", 2, ".pdf or .svg", t.dir / "e.png"},
+        {"--export-sheet v01868 '" + (t.dir / "f.pdf").string() + "' --paper a3", 2, "a4 or letter", t.dir / "f.pdf"},
+        {"--export-sheet '../x' '" + (t.dir / "g.pdf").string() + "'", 2, "picture id", t.dir / "g.pdf"},
+        {"--outline", 2, "go with --export-sheet", {}},
+    };
+    for (const Case& c : cases) {
+        int rc = -1;
+        const std::string out = Shell(base + c.args, &rc);
+        EXPECT_EQ(rc, c.rc) << c.args << "\n" << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
+        if (!c.file.empty()) EXPECT_EQ(fs::exists(c.file), c.rc == 0) << c.file;
+    }
+    EXPECT_NE(Shell("pdfinfo '" + (t.dir / "a.pdf").string() + "'").find("Butterfly meadow"), std::string::npos)
+        << "the picture's title";
 }
