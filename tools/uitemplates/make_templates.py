@@ -821,7 +821,7 @@ def cate_level_list_panel():
     return node("CateLevelListPanel", full(), [
         {"type": "CateLevelListPanelCtrl", "popupType": POPUP_RIGHT, "container": "Container", "interval": 0.25,
          "cateLevelControl": "Container/List", "titleText": "Container/Header/Title",
-         "backBtn": "Container/Header/BackBtn"}], [
+         "backBtn": "Container/Header/BackBtn", "cancelButton": "Container/Header/BackBtn"}], [
         node("Container", full(), [shape(GROUND, ROUNDED, 0)], [
             node("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER)), None, [
                 round_button("BackBtn", rect((0, 0), pivot=(0, 0), pos=(40, 28), size=(96, 96)), "back"),

@@ -4,6 +4,7 @@
 
 #include "content/PlayerModule.h"
 #include "engine/App.h"
+#include "engine/Input.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
 #include "engine/services/Services.h"
@@ -95,6 +96,11 @@ void UIDialogWarningCtrl::OnOk() {
     if (auto* app = Engine::App::Instance()) app->LoadScene(LaunchSceneIndex);
 }
 
+bool UIDialogWarningCtrl::OnBackKey() {
+    if (!reopen) Hide();
+    return true;
+}
+
 void UIDialogWarningCtrl::Start() {
     if (okBtn) okBtn->onClick.AddListener([this] { OnOk(); });
 }
@@ -135,8 +141,16 @@ void UIGDPRDialog::OnOk() {
 
 void UIGDPRDialog::Start() {
     if (okBtn) okBtn->onClick.AddListener([this] { OnOk(); });
+    keyFilter_ = Engine::EventSystem::Get().AddKeyFilter([this](const std::string& k) {
+        return k == "Escape" && !IsDestroyed() && node()->activeInHierarchy();
+    });
     if (descText)
         descText->SetText(StringExtension::ToLocale("GDPR_DESC", Utility::RuntimeDef::TOSUrl(), Utility::RuntimeDef::PPUrl()));
+}
+
+void UIGDPRDialog::OnDestroy() {
+    if (keyFilter_) Engine::EventSystem::Get().RemoveKeyFilter(keyFilter_);
+    keyFilter_ = 0;
 }
 
 void UIGDPRDialog::Fields(Engine::FieldMap& f) {

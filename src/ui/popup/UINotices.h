@@ -62,6 +62,8 @@ public:
     // `desc` is already localised.
     void SetData(const std::string& desc, bool re);
     void OnOk();
+    // The warning that relaunches must be answered: without it the launch would wait for ever.
+    bool OnBackKey() override;
     void Start() override;
     void Fields(Engine::FieldMap& f) override;
 };
@@ -83,7 +85,12 @@ public:
     Engine::Text* descText = nullptr;
     void OnOk();
     void Start() override;
+    void OnDestroy() override;
     void Fields(Engine::FieldMap& f) override;
+
+private:
+    // Escape does nothing while it is open, here or on what lies below it.
+    int keyFilter_ = 0;
 };
 
 enum class NotifyType : std::int32_t { Progress = 1, Finish = 2 };

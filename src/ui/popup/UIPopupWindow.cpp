@@ -40,7 +40,7 @@ bool Press(Engine::Button* b) {
 }  // namespace
 
 bool UIPopupWindow::OnBackKey() {
-    if (Press(cancelButton) || Press(defaultButton)) return true;
+    if (Press(cancelButton)) return true;
     Hide();
     return true;
 }

@@ -20,7 +20,8 @@ public:
     Engine::Node* container = nullptr;  // the part that scales or slides; the root stays in place
     float interval = 0.2f;
     // Keys while this is the top window: Return presses `defaultButton`; Escape (the Android back
-    // key) presses `cancelButton`, or else the default one, or else hides the window.
+    // key) presses `cancelButton` (the close, back or cancel button), or else hides the window. Never
+    // the default button: Escape must not share, confirm or start anything.
     Engine::Button* defaultButton = nullptr;
     Engine::Button* cancelButton = nullptr;
     // What Escape does; true when the key was used.
