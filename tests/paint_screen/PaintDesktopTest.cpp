@@ -105,19 +105,13 @@ TEST_F(PaintDesktop, KeysForHintFillAndTheColours) {
     Run("key Tab\nwait 0.3\n");
     EXPECT_EQ(p->curSketchIndex, 0);
 
-    // H: a hint on colour 1's first zone, framed so the zone is about a third of the view (or as
-    // close as the zoom allows) and its number shows.
+    // H: a hint on colour 1's first zone, at the near zoom whatever the zone's size; its number shows.
     const auto& z0 = lv.mark.zones[0];
     Run("key H\nwait 0.7\n");
     EXPECT_EQ(p->paintProgress->usedTips, 1);
-    const float want = p->HintSize(z0.diameter, p->numLabelDict.at(z0.uid).group);
-    EXPECT_NEAR(Size(), want, want * 1e-3f);
+    EXPECT_NEAR(Size(), p->HintSize(), 1e-3f);
     EXPECT_LT(Size(), flow->FitSize());
     const Vec2 px = cam->pixelSize();
-    const float viewWide = 2 * Size() * px.x / px.y;
-    if (Size() > flow->zoomPan->minSize * 1.001f) {
-        EXPECT_NEAR(z0.diameter / viewWide, 1 / 3.f, 0.12f);
-    }
     EXPECT_LT(Size(), Quorvel::GamePlay::PaintCtrl::LabelThreshold(p->numLabelDict.at(z0.uid).group));
     // The zone is in the free band of the view.
     const Vec2 s = ScreenOfPixel(z0.centerX, p->texHeight - 1 - z0.centerY);

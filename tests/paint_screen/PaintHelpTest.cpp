@@ -39,9 +39,9 @@ TEST_F(PaintHelp, AHintFliesToTheFirstUnfilledZoneAndCountsAtOnce) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->usedTips, 1);
     StepSeconds(0.6f);
-    // The camera frames that zone's label in the band between the controls, at the hint's zoom.
+    // The camera frames that zone's label in the band between the controls, at the near zoom.
     const auto& label = Paint()->numLabelDict.at(zones[1]);
-    const float size = Paint()->HintSize(lv.mark.GetZoneInfo(zones[1])->diameter, label.group);
+    const float size = Paint()->HintSize();
     auto* flow = Quorvel::Engine::Scene::FindObjectOfType<Quorvel::PaintFlowCtrl>(true);
     ASSERT_TRUE(flow);
     const Quorvel::Engine::Vec3 want = flow->ViewCentreFor(Paint()->PictureNode()->TransformPoint(label.position), size);
@@ -55,6 +55,25 @@ TEST_F(PaintHelp, AHintFliesToTheFirstUnfilledZoneAndCountsAtOnce) {
     EXPECT_EQ(StoredProgress("lvhint")->usedTips, 2);
     // The hint only shows the zone.
     EXPECT_FALSE(Paint()->paintProgress->HasFilled(zones[1]));
+}
+
+TEST_F(PaintHelp, AHintZoomsToTheNearSizeWhateverTheZone) {
+    // Large zones and tiny ones: the hint flies to the same near zoom.
+    struct Case {
+        const char* id;
+        int cells;
+    };
+    for (const Case& c : {Case{"lvbig", 2}, Case{"lvtiny", 40}}) {
+        BuiltLevel lv = Ship(c.id, GridPlan(800, 800, c.cells, c.cells, 2));
+        ASSERT_TRUE(Open(c.id)) << c.id;
+        auto* flow = Quorvel::Engine::Scene::FindObjectOfType<Quorvel::PaintFlowCtrl>(true);
+        ASSERT_TRUE(flow);
+        ASSERT_GT(flow->FitSize(), RuntimeDef::CameraNear) << c.id;
+        Paint()->DoTips();
+        StepSeconds(0.6f);
+        EXPECT_FLOAT_EQ(Paint()->mainCamera->orthographicSize, RuntimeDef::CameraNear) << c.id;
+        EXPECT_TRUE(Paint()->TouchEnabled()) << c.id;
+    }
 }
 
 TEST_F(PaintHelp, FillCompletesTheSelectedColour) {

@@ -962,13 +962,11 @@ void PaintCtrl::RefreshHighlight() {
 void PaintCtrl::DoTips() {
     if (!isInited || curSketchIndex < 0 || curSketchIndex >= int(curSketchList.size())) return;
     const NumberLabel* target = nullptr;
-    std::int32_t diameter = 0;
     for (std::int32_t z : paintMarkData->GetZonesOfSketch(curSketchList[std::size_t(curSketchIndex)])) {
         if (paintProgress->HasFilled(z)) continue;
         auto it = numLabelDict.find(z);
         if (it == numLabelDict.end()) continue;
         target = &it->second;
-        if (const PaintZone* info = paintMarkData->GetZoneInfo(z)) diameter = info->diameter;
         break;
     }
     if (!target || !mainCamera) return;
@@ -979,8 +977,7 @@ void PaintCtrl::DoTips() {
     Tweens::Cancel(kCameraMoveId);
     Tweens::Cancel(kCameraZoomId);
     if (paintFlowCtrl) Tweens::Cancel(PaintFlowCtrl::FitTweenId);
-    // Close enough to tap the zone, far enough to see where it lies in the picture.
-    const float size = HintSize(diameter, target->group);
+    const float size = HintSize();
     Vec3 to = paintFlowCtrl ? paintFlowCtrl->ViewCentreFor(world, size) : Vec3(world, cam->localPosition().z);
     to.z = cam->localPosition().z;
     Tweens::LocalMove(cam, to, 0.5f).SetEase(Ease::InOutCubic).SetId(kCameraMoveId);
@@ -996,19 +993,12 @@ void PaintCtrl::DoTips() {
         });
 }
 
-float PaintCtrl::HintSize(std::int32_t diameter, int group) const {
+float PaintCtrl::HintSize() const {
+    // One zoom for every hint, whatever the zone's size: the zone keeps its surroundings and the line
+    // art stays sharp.
     const PanZoomCamera* zp = paintFlowCtrl ? paintFlowCtrl->zoomPan : nullptr;
-    float lo = zp ? zp->minSize : RuntimeDef::CameraNear;
-    float hi = zp ? zp->maxSize : RuntimeDef::CameraFar;
-    // Its number must show there.
-    hi = std::max(lo, std::min(hi, LabelThreshold(group) * 0.95f));
-    if (!mainCamera || diameter <= 0) return std::clamp(RuntimeDef::CameraNear, lo, hi);
-    const Vec2 px = mainCamera->pixelSize();
-    if (px.x <= 0 || px.y <= 0) return std::clamp(RuntimeDef::CameraNear, lo, hi);
-    // The short side of the free view, as a fraction of the view's height (2 x size).
-    const float insets = zp ? zp->insetTop + zp->insetBottom : 0;
-    const float across = std::max(0.1f, std::min(px.x / px.y, 1 - insets / px.y));
-    return std::clamp(3.f * float(diameter) / (2.f * across), lo, hi);
+    if (!zp) return RuntimeDef::CameraNear;
+    return std::clamp(RuntimeDef::CameraNear, zp->minSize, std::max(zp->minSize, zp->maxSize));
 }
 
 void PaintCtrl::DoFill() {

@@ -137,9 +137,8 @@ public:
     // runs). The wand can start it again.
     void StopAutoPaint();
     bool AutoPaintStopping() const { return stopAutoPaint_; }
-    // The orthographic size a hint flies to for a zone of that diameter: the zone about a third of
-    // the view, within the zoom limits, and near enough for its number to show.
-    float HintSize(std::int32_t diameter, int group) const;
+    // The orthographic size a hint flies to: the near zoom, within the zoom limits.
+    float HintSize() const;
     // Keys while painting: + - = zoom, 0 fits, arrows pan, H hint, F fill, Tab / Shift+Tab colour.
     void OnKey(const std::string& key);
     // Moves the selection to the next (+1) or previous (-1) colour of the palette.
