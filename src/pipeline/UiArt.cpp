@@ -137,8 +137,8 @@ void MakeUiPictures(const Manifest& manifest, const fs::path& emojiDir, const st
                                       "\" fill=\"#FFFFFF\" fill-opacity=\"0.85\" stroke=\"#8E949B\" stroke-width=\"7\" stroke-linejoin=\"round\"/>",
                                   128),
                               true));
-    // Rating faces from sad to delighted.
-    const char* faces[] = {"1f61e", "1f641", "1f610", "1f642", "1f60d"};
+    // Rating faces: one to four stars read "sorry to hear that", so none of them smiles; five delights.
+    const char* faces[] = {"1f61e", "1f641", "1f615", "1f610", "1f60d"};
     for (int i = 0; i < 5; ++i)
         WriteFileAtomic(dir / ("star_" + std::to_string(i + 1) + ".png"), EncodePng(Emoji(emojiDir, faces[i], 256), true));
     TextPainter text;
