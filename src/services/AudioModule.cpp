@@ -68,7 +68,8 @@ bool AudioModule::OpenDevice() {
     if (deviceOpen_) return true;
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            LogWarning(std::string("[AudioModule] no audio: ") + SDL_GetError());
+            LogWarning(std::string("[AudioModule] no audio device: ") + SDL_GetError());
+            noDevice_ = true;
             return false;
         }
         startedAudioSubsystem_ = true;
@@ -76,6 +77,7 @@ bool AudioModule::OpenDevice() {
     // Small buffer: effects follow the tap that caused them closely.
     if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         LogWarning(std::string("[AudioModule] no audio device: ") + Mix_GetError());
+        noDevice_ = true;
         if (startedAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         startedAudioSubsystem_ = false;
         return false;
@@ -172,6 +174,8 @@ void AudioModule::FinishInit() {
 void AudioModule::PlaySfx(const std::string& name, bool isloop) {
     FinishInit();
     lastSfx = name;
+    // Said once when the device failed to open; every effect is silent, none is missing.
+    if (noDevice_) return;
     const auto clip = sfxDict.find(name);
     if (clip == sfxDict.end()) {
         LogWarning("[AudioModule] PlaySfx: " + name + " not found !");

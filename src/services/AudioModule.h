@@ -95,6 +95,7 @@ private:
     bool OpenDevice();
     void CloseDevice();
     bool deviceOpen_ = false;
+    bool noDevice_ = false;  // opening failed (written by the loader, read after it is joined)
     bool startedAudioSubsystem_ = false;
 };
 

@@ -94,6 +94,18 @@ TEST_F(AudioTest, WithoutTheArchiveEveryEffectIsNotFound) {
     EXPECT_TRUE(m.sfxAudioSourceList.empty());
 }
 
+TEST_F(AudioTest, WithoutADeviceItIsSaidOnceAndEffectsAreNotMissing) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioModule m;
+    m.Init();
+    EXPECT_TRUE(m.isInited);
+    for (int i = 0; i < 3; ++i) m.PlaySfx("color_complete");
+    m.PlaySfx("trumpet");
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "[AudioModule] no audio device"), 1);
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "not found"), 0);
+    EXPECT_TRUE(m.sfxAudioSourceList.empty());
+}
+
 TEST_F(AudioTest, UnknownEffectIsReportedAndNothingPlays) {
     AudioModule m;
     m.Init();

@@ -4,6 +4,7 @@
 
 #include "engine/Graphics.h"
 #include "frame/RuntimeDef.h"
+#include "ui/popup/UINotices.h"
 #include "ui/popup/UIOptions.h"
 
 using namespace QuorvelTest;
@@ -127,4 +128,30 @@ TEST_F(OptionsRatingTest, PrivacyNoticeLinksOpenTheTermsAndThePolicy) {
     app->Tap(Engine::Vec2{c[0].x + 4, h - (c[2].y - 4)});
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(Engine::Services::Get().Prefs().GetInt("GDPR", 0), 0) << "only OK acknowledges";
+}
+
+TEST_F(OptionsRatingTest, ClearingTheCacheSaysItIsDone) {
+    const std::filesystem::path cached = std::filesystem::path(Data()) / "cache/l/v01920.pdf";
+    std::filesystem::create_directories(cached.parent_path());
+    ASSERT_TRUE(Engine::FileSystem::WriteTextAtomic(cached.string(), "package"));
+    std::vector<std::string> floats;
+    auto* bus = Module::MessageModule::Instance();
+    ASSERT_NE(bus, nullptr);
+    const auto handler = Module::MessageHandler::Function(this, [&floats](const void*, const Module::EventArgs& e) {
+        if (auto* two = dynamic_cast<const Module::TwoEventArgs*>(&e)) floats.push_back(two->arg1.GetString());
+    });
+    bus->AddMessageHandler("FloatMessage", handler);
+    auto* w = dynamic_cast<UI::UIOptionWindow*>(F()->PopOptionWindow(canvas));
+    ASSERT_NE(w, nullptr);
+    app->StepSeconds(0.3f, 0.05f);
+    ASSERT_TRUE(app->Tap(w->clearBtn->node()->Path()));
+    app->StepSeconds(0.3f, 0.05f);
+    auto* confirm = Engine::Scene::FindObjectOfType<UI::UIConfirmWarning>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(floats.empty());
+    ASSERT_TRUE(app->Tap(confirm->confirmBtn->node()->Path()));
+    for (int i = 0; i < 120 && floats.empty(); ++i) app->Step(0.05f);
+    bus->RemoveEventHandler("FloatMessage", handler);
+    EXPECT_EQ(floats, std::vector<std::string>{L("CACHE_CLEARED")});
+    EXPECT_FALSE(std::filesystem::exists(cached));
 }

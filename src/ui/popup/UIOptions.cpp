@@ -7,6 +7,7 @@
 #include "engine/Template.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
+#include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
 #include "services/AudioModule.h"
 #include "ui/locale/StringExtension.h"
@@ -88,6 +89,8 @@ Engine::Coroutine UIOptionWindow::ClearCoroutine() {
     co_await Engine::WaitSeconds{0.5f};
     if (auto* pm = Module::PlayerModule::Instance()) pm->ClearCache();
     if (progressMask) progressMask->SetActive(false);
+    if (auto* bus = Module::MessageModule::Instance())
+        bus->PostMessage("FloatMessage", this, Module::TwoEventArgs(StringExtension::ToLocale("CACHE_CLEARED"), ClearedSeconds));
 }
 
 void UIOptionWindow::Start() {

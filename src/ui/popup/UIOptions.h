@@ -44,6 +44,8 @@ public:
     void OnRateBtn();
     void OnClearBtn();
     void DoClear();
+    // How long "CACHE_CLEARED" floats.
+    static constexpr float ClearedSeconds = 1.5f;
     void Start() override;
     void Fields(Engine::FieldMap& f) override;
 
