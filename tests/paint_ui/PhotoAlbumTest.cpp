@@ -112,6 +112,41 @@ TEST(ShareSheet, WithoutASystemOpenerThePictureGoesToThePicturesFolder) {
     setenv("PATH", oldPath.c_str(), 1);
 }
 
+// Copies made for want of an opener are named after the picture and never replace an earlier one,
+// whatever file the picture came from (the cache's "tmp.jpg" included).
+TEST(ShareSheet, CopiesAreNamedAfterThePictureAndNumbered) {
+    TempDir dir;
+    const std::string cached = WritePicture(dir, "tmp.jpg", false);
+    const std::string colour = WritePicture(dir, "v01900_color.jpg", false);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    fs::create_directories(dir / "empty");
+    setenv("PATH", (dir / "empty").c_str(), 1);
+    UI::DesktopShareSheet share(dir / "Pictures");
+    struct Case {
+        std::string file;
+        std::string level;
+        std::string copy;
+    };
+    const Case cases[] = {
+        {cached, "v01868", "v01868.jpg"},
+        {cached, "v01868", "v01868 (2).jpg"},
+        {colour, "v01868", "v01868 (3).jpg"},
+        {cached, "v01900", "v01900.jpg"},
+        {colour, "", "v01900 (2).jpg"},  // no level: the name of the colour picture
+        {cached, "v01900", "v01900 (3).jpg"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(share.ShareLevelImage(c.file, c.level)) << c.copy;
+        EXPECT_EQ(share.SavedInstead(), (fs::path(dir / "Pictures/Quorvel") / c.copy).string());
+        EXPECT_TRUE(fs::is_regular_file(fs::path(dir / "Pictures/Quorvel") / c.copy)) << c.copy;
+    }
+    EXPECT_FALSE(fs::exists(dir / "Pictures/Quorvel/tmp.jpg"));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "Pictures/Quorvel")) ++files;
+    EXPECT_EQ(files, std::size(cases));
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST(ShareSheet, AVideoWithoutASystemOpenerStaysWhereItIsAndIsNotCopied) {
     TempDir dir;
     fs::create_directories(dir / "Videos/Quorvel");

@@ -91,6 +91,18 @@ std::string VideoAlbumDir(const std::string& album, const std::string& videosDir
     return dir;
 }
 
+std::string DesktopPhotoAlbum::FreeName(const std::string& album, const std::string& stem, const std::string& ext) const {
+    const std::string root = PicturesDir();
+    if (root.empty() || !SafeName(album) || !SafeName(stem + ext)) return {};
+    const fs::path dir = fs::path(root) / album;
+    std::error_code ec;
+    for (int n = 1; n < 10000; ++n) {
+        std::string name = n == 1 ? stem + ext : stem + " (" + std::to_string(n) + ")" + ext;
+        if (!fs::exists(dir / name, ec) && !ec) return name;
+    }
+    return {};
+}
+
 std::string DesktopPhotoAlbum::PicturesDir() const { return picturesDir_.empty() ? FindPicturesDir() : picturesDir_; }
 
 void DesktopPhotoAlbum::RequestPermission(std::function<void(AlbumPermission)> done) {
@@ -171,6 +183,18 @@ bool DesktopShareSheet::HasSystemOpener() {
 }
 
 bool DesktopShareSheet::ShareImage(const std::string& imagePath) {
+    std::string stem = fs::path(imagePath).stem().string();
+    if (constexpr std::string_view suffix = "_color"; stem.size() > suffix.size() && stem.ends_with(suffix))
+        stem.resize(stem.size() - suffix.size());
+    return Share(imagePath, stem);
+}
+
+bool DesktopShareSheet::ShareLevelImage(const std::string& imagePath, const std::string& level) {
+    // The picture may come from a cache file ("tmp.jpg"): its name says nothing.
+    return level.empty() ? ShareImage(imagePath) : Share(imagePath, level);
+}
+
+bool DesktopShareSheet::Share(const std::string& imagePath, std::string stem) {
     savedInstead_.clear();
     std::error_code ec;
     fs::path p = fs::absolute(imagePath, ec);
@@ -179,11 +203,8 @@ bool DesktopShareSheet::ShareImage(const std::string& imagePath) {
         return false;
     }
     if (!HasSystemOpener()) {
-        std::string name = p.stem().string();
-        if (constexpr std::string_view suffix = "_color"; name.size() > suffix.size() && name.ends_with(suffix))
-            name.resize(name.size() - suffix.size());
-        name += p.extension().string();
-        if (!album_.SaveImage(p.string(), AlbumName, name)) return false;
+        const std::string name = album_.FreeName(AlbumName, stem, ".jpg");
+        if (name.empty() || !album_.SaveImage(p.string(), AlbumName, name)) return false;
         savedInstead_ = album_.PicturesDir() + "/" + AlbumName + "/" + name;
         Engine::LogInfo("[ShareSheet] no system opener: copied to " + savedInstead_);
         return true;
@@ -223,7 +244,7 @@ Engine::Coroutine ShareLevelPicture(std::string level, std::shared_ptr<IShareShe
     // Never nothing: a copy in the Pictures folder says where it went, a failure says so.
     std::string notice;
     float seconds = 1.5f;
-    if (!sheet->ShareImage(path)) {
+    if (!sheet->ShareLevelImage(path, level)) {
         notice = StringExtension::ToLocale("SAVE_FAILED");
     } else if (std::string saved = sheet->SavedInstead(); !saved.empty()) {
         notice = StringExtension::ToLocale("SHARE_SAVED_TO", saved);

@@ -28,6 +28,11 @@ public:
     // Offers the image file to other applications, with no text and no subject. False when nothing
     // could be opened.
     virtual bool ShareImage(const std::string& imagePath) = 0;
+    // The same for the picture of a level: a copy made instead is named after the level.
+    virtual bool ShareLevelImage(const std::string& imagePath, const std::string& level) {
+        (void)level;
+        return ShareImage(imagePath);
+    }
     // The same for a video file. False where the platform cannot share videos.
     virtual bool ShareVideo(const std::string&) { return false; }
     // After a share: where the picture was copied instead when no application could take it (the
@@ -45,6 +50,8 @@ public:
     bool SaveImage(const std::string& imagePath, const std::string& album, const std::string& fileName) override;
     // The Pictures folder this album writes below.
     std::string PicturesDir() const;
+    // `stem` + `ext` when the album has no such file yet, else the first free "stem (n)" + `ext`.
+    std::string FreeName(const std::string& album, const std::string& stem, const std::string& ext) const;
     static std::string FindPicturesDir();
 
 private:
@@ -53,11 +60,12 @@ private:
 
 // Desktop sharing: the system opener shows the file (a file:// URL through SDL_OpenURL, no shell).
 // Without one (no xdg-open on the PATH) the picture is copied into the album as saving does, as
-// <level>.jpg for a "<level>_color.jpg".
+// <level>.jpg ("<level> (2).jpg" and so on when the album has one already): never over an earlier copy.
 class DesktopShareSheet : public IShareSheet {
 public:
     explicit DesktopShareSheet(std::string picturesDir = {}) : album_(std::move(picturesDir)) {}
     bool ShareImage(const std::string& imagePath) override;
+    bool ShareLevelImage(const std::string& imagePath, const std::string& level) override;
     // A video is already in the Videos folder: without an opener it stays there (false).
     bool ShareVideo(const std::string& videoPath) override;
     std::string SavedInstead() const override { return savedInstead_; }
@@ -69,6 +77,8 @@ public:
 private:
     // Hands an existing file to the system opener (no shell sees the path).
     static bool Open(const std::string& absolutePath);
+    // Offers the picture, or copies it into the album as `stem` (numbered when taken).
+    bool Share(const std::string& imagePath, std::string stem);
     DesktopPhotoAlbum album_;
     std::string savedInstead_;
 };
