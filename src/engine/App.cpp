@@ -279,6 +279,7 @@ void App::PumpEvents() {
                     case SDL_WINDOWEVENT_MOVED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowPlacement(); break;
                     case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+                    case SDL_WINDOWEVENT_LEAVE: EventSystem::Get().MouseLeftWindow(); break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
                     case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
@@ -344,6 +345,14 @@ void App::DeliverSynthetic() {
             es.Key(s.key);
         } else if (s.kind == 5) {
             es.Wheel(s.pos, s.to.x);
+        } else if (s.kind == 6) {
+            es.PointerDown(-1, s.pos);
+        } else if (s.kind == 7) {
+            es.PointerUp(-1, s.pos);
+            es.UpdateHover(s.pos);
+        } else if (s.kind == 8) {
+            if (es.IsPointerDown(-1)) es.PointerMove(-1, s.pos);
+            else es.UpdateHover(s.pos);
         }
         synth_.erase(synth_.begin() + static_cast<long>(i));
     }
@@ -604,6 +613,18 @@ void App::QueueTap(Vec2 p) {
     synth_.push_back({t + 0.05, 2, p, p, t + 0.05});
 }
 
+void App::QueueClick(Vec2 p) {
+    double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
+    synth_.push_back({t, 8, p, p, t});
+    synth_.push_back({t, 6, p, p, t});
+    synth_.push_back({t + 0.05, 7, p, p, t + 0.05});
+}
+
+void App::QueueHover(Vec2 p) {
+    double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
+    synth_.push_back({t, 8, p, p, t});
+}
+
 void App::QueueDrag(Vec2 a, Vec2 b, float seconds) {
     double t = std::max(Time::unscaledTime(), synth_.empty() ? 0.0 : synth_.back().end);
     seconds = std::max(seconds, 1.f / 60.f);
@@ -640,6 +661,16 @@ void App::Tap(Vec2 design) {
     QueueTap(DesignToScreen(design));
     StepUntilIdle(*this);
 }
+void App::Click(Vec2 design) {
+    QueueClick(DesignToScreen(design));
+    StepUntilIdle(*this);
+}
+
+void App::Hover(Vec2 design) {
+    QueueHover(DesignToScreen(design));
+    StepUntilIdle(*this);
+}
+
 bool App::Tap(const std::string& path) {
     Vec2 p;
     if (!NodeScreenCenter(path, &p)) {

@@ -140,12 +140,18 @@ public:
     void QueueLongPress(Vec2 screen, float seconds = 1.f);
     void QueueKey(const std::string& name);
     void QueueWheel(Vec2 screen, float notches);
+    // The mouse: a click of the primary button, and a move with no button held (the pointer stays
+    // where it was put, as a mouse does).
+    void QueueClick(Vec2 screen);
+    void QueueHover(Vec2 screen);
     bool SyntheticBusy() const { return !synth_.empty(); }
     void Tap(Vec2 design);
     bool Tap(const std::string& path);
     void Drag(Vec2 fromDesign, Vec2 toDesign, float seconds);
     void LongPress(Vec2 design, float seconds = 1.f);
     void Key(const std::string& name);
+    void Click(Vec2 design);
+    void Hover(Vec2 design);
 
 private:
     void Frame(float dt, double frameStart, bool afterIdle = false);
@@ -196,7 +202,8 @@ private:
     int cursorShown_ = 0;
     struct SynthStep {
         double at;  // unscaled time
-        int kind;   // 0 down, 1 move, 2 up, 3 key, 4 drag (interpolated moves), 5 wheel (pos, to.x notches)
+        int kind;   // 0 down, 1 move, 2 up, 3 key, 4 drag (interpolated moves), 5 wheel (pos, to.x notches),
+                    // 6 mouse down, 7 mouse up, 8 mouse move
         Vec2 pos, to;
         double end;
         std::string key = {};

@@ -52,6 +52,11 @@ void EventSystem::Raw(RawPointerEvent::Phase ph, int id, Vec2 pos, bool overUI, 
 
 void EventSystem::PointerDown(int id, Vec2 pos, int button) {
     if (pointers_.count(id)) PointerUp(id, pointers_[id].position);
+    NoteMouse(id, pos);
+    if (button == 0) {
+        lastPressPointer_ = id;
+        lastPressTime_ = Time::unscaledTime();
+    }
     PointerEventData d;
     d.pointerId = id;
     d.position = d.pressPosition = pos;
@@ -82,6 +87,7 @@ void EventSystem::PointerDown(int id, Vec2 pos, int button) {
 }
 
 void EventSystem::PointerMove(int id, Vec2 pos) {
+    NoteMouse(id, pos);
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
     PointerEventData& d = it->second;
@@ -201,6 +207,7 @@ void EventSystem::SecondaryUp(int button, Vec2 pos) {
 }
 
 void EventSystem::UpdateHover(Vec2 pos) {
+    NoteMouse(-1, pos);
     hoverCursor_ = CursorShape::Arrow;
     Node* hit = Raycast(pos);
     Node* n = hit ? FindHandlerNode<IPointerClickHandler>(hit) : nullptr;
@@ -224,6 +231,9 @@ void EventSystem::Reset() {
     keysDown_.clear();
     secondary_.clear();
     grabbing_ = false;
+    mouseIn_ = false;
+    lastPressPointer_ = 0;
+    lastPressTime_ = -1e9;
 }
 
 void EventSystem::HandleSDLEvent(const SDL_Event& e, Vec2 scale, float outH) {

@@ -139,6 +139,14 @@ public:
     CursorShape WantedCursor() const { return grabbing_ ? CursorShape::Grab : hoverCursor_; }
     void UpdateHover(Vec2 pos);
 
+    // The mouse over the window: its last position (screen pixels, y up) while it is inside; which
+    // kind of pointer pressed last (the mouse, or a finger) and when (the game's unscaled clock).
+    bool MouseInWindow() const { return mouseIn_; }
+    Vec2 MousePosition() const { return mousePos_; }
+    void MouseLeftWindow() { mouseIn_ = false; }
+    bool LastPressWasMouse() const { return lastPressPointer_ == -1; }
+    double LastPressTime() const { return lastPressTime_; }
+
     void AddRawListener(IRawPointerListener* l);
     void RemoveRawListener(IRawPointerListener* l);
 
@@ -156,6 +164,15 @@ private:
     std::set<int> secondary_;  // secondary mouse buttons held
     bool grabbing_ = false;
     CursorShape hoverCursor_ = CursorShape::Arrow;
+    bool mouseIn_ = false;
+    Vec2 mousePos_;
+    int lastPressPointer_ = 0;
+    double lastPressTime_ = -1e9;
+    void NoteMouse(int id, Vec2 pos) {
+        if (id != -1) return;
+        mouseIn_ = true;
+        mousePos_ = pos;
+    }
     std::map<SDL_FingerID, int> fingerIds_;
     void Raw(RawPointerEvent::Phase ph, int id, Vec2 pos, bool overUI, int button = 0);
 };

@@ -89,6 +89,9 @@ ParsedScript ParseScript(std::string_view text) {
         } else if (cmd == "longpress") {
             s.kind = K::LongPress;
             if (!ReadFloats(in, s.v, 2) || !NothingLeft(in)) return fail("longpress X Y"), out;
+        } else if (cmd == "click" || cmd == "hover") {
+            s.kind = cmd == "click" ? K::Click : K::Hover;
+            if (!ReadFloats(in, s.v, 2) || !NothingLeft(in)) return fail(cmd + " X Y"), out;
         } else if (cmd == "wheel") {
             s.kind = K::Wheel;
             if (!ReadFloats(in, s.v, 3) || !NothingLeft(in)) return fail("wheel X Y NOTCHES"), out;
@@ -158,6 +161,8 @@ void ScriptRunner::Tick() {
                     app_.QueueDrag(app_.DesignToScreen({s.v[0], s.v[1]}), app_.DesignToScreen({s.v[2], s.v[3]}), s.v[4]);
                     break;
                 case K::LongPress: app_.QueueLongPress(app_.DesignToScreen({s.v[0], s.v[1]}), 1.f); break;
+                case K::Click: app_.QueueClick(app_.DesignToScreen({s.v[0], s.v[1]})); break;
+                case K::Hover: app_.QueueHover(app_.DesignToScreen({s.v[0], s.v[1]})); break;
                 case K::Key: app_.QueueKey(s.text); break;
                 case K::Wheel: app_.QueueWheel(app_.DesignToScreen({s.v[0], s.v[1]}), s.v[2]); break;
                 case K::Screenshot:

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Idle.h"
+#include "engine/Input.h"
 #include "engine/Log.h"
+#include "engine/Time.h"
 #include "engine/Tween.h"
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
@@ -161,6 +164,7 @@ Engine::RecycledCellView* SketchCellControl::GetCellView(Engine::RecycledScrolle
     view->sketchCellBtnDelegate = [this](std::int32_t value, bool isJump) { OnSketchCellDelegate(value, isJump); };
     n->SetName(std::to_string(data[static_cast<std::size_t>(dataIndex)].sketchId));
     view->SetData(data[static_cast<std::size_t>(dataIndex)]);
+    if (dataIndex == leaving_) (view->container ? view->container : n)->SetLocalScale(0);
     return view;
 }
 
@@ -169,6 +173,7 @@ void SketchCellControl::Init(const std::vector<std::int32_t>& sketchList, const 
     data.clear();
     curIndex = -1;
     inAnim = false;
+    leaving_ = -1;
     for (std::int32_t id : sketchList) {
         SketchCellData d;
         float progress = 0;
@@ -190,9 +195,15 @@ void SketchCellControl::Init(const std::vector<std::int32_t>& sketchList, const 
 }
 
 void SketchCellControl::SetDefaultSelected(int index) {
+    const int colours = static_cast<int>(data.size()) - (leaving_ >= 0 ? 1 : 0);
+    Select(DataIndex(index >= 0 && index < colours ? index : 0));
+}
+
+void SketchCellControl::Select(int dataIndex) {
     const int n = static_cast<int>(data.size());
     if (curIndex >= 0 && curIndex < n) data[static_cast<std::size_t>(curIndex)].SetSelectedFlag(false);
-    curIndex = index >= 0 && index < n ? index : 0;
+    curIndex = dataIndex >= 0 && dataIndex < n ? dataIndex : 0;
+    if (curIndex == leaving_) curIndex = DataIndex(0);
     if (curIndex < n) data[static_cast<std::size_t>(curIndex)].SetSelectedFlag(true);
     RefreshVisible();
 }
@@ -202,14 +213,14 @@ void SketchCellControl::RefreshVisible() {
     for (auto* v : hScroller->activeCellViews()) {
         auto* view = dynamic_cast<SketchCellView*>(v);
         if (!view || view->dataIndex < 0 || view->dataIndex >= static_cast<int>(data.size())) continue;
-        if (view->IsDeleting()) continue;
+        if (view->IsDeleting() || view->dataIndex == leaving_) continue;
         view->SetData(data[static_cast<std::size_t>(view->dataIndex)]);
     }
 }
 
 int SketchCellControl::IndexOfSketch(std::int32_t sketchId) const {
     for (int i = static_cast<int>(data.size()) - 1; i >= 0; --i)
-        if (data[static_cast<std::size_t>(i)].sketchId == sketchId) return i;
+        if (i != leaving_ && data[static_cast<std::size_t>(i)].sketchId == sketchId) return i;
     return -1;
 }
 
@@ -220,7 +231,7 @@ void SketchCellControl::OnSketchCellDelegate(std::int32_t value, bool isJump) {
     int index = IndexOfSketch(value);
     // A colour the strip does not show (already complete) selects nothing.
     if (index < 0) return;
-    SetDefaultSelected(index);
+    Select(index);
     if (isJump && hScroller) {
         int target = std::min(index + 2, n - 1);
         hScroller->JumpToDataIndex(target, 1, 1, true, hScrollerTweenType, hScrollerTweenTime);
@@ -230,13 +241,15 @@ void SketchCellControl::OnSketchCellDelegate(std::int32_t value, bool isJump) {
 }
 
 void SketchCellControl::UpdateProgress(int index, float progress) {
-    if (index < 0 || index >= static_cast<int>(data.size())) return;
+    if (index < 0) return;
+    index = DataIndex(index);
+    if (index >= static_cast<int>(data.size())) return;
     data[static_cast<std::size_t>(index)].progress = progress;
     if (auto* v = ViewAt(index); v && !v->IsDeleting()) v->SetData(data[static_cast<std::size_t>(index)]);
 }
 
 void SketchCellControl::Shake(int index) {
-    SketchCellView* view = ViewAt(index);
+    SketchCellView* view = index >= 0 ? ViewAt(DataIndex(index)) : nullptr;
     if (!view || view->IsDeleting()) return;
     Engine::Node* n = view->container ? view->container : view->node();
     if (Engine::Tweens::IsTweening(ShakeTweenId)) return;  // one shake at a time, from rest
@@ -254,6 +267,8 @@ SketchCellView* SketchCellControl::ViewAt(int dataIndex) const {
 }
 
 void SketchCellControl::RemoveSketchCell(int index, std::function<void(bool)> onComplete) {
+    // Another colour done while a gap waits: that gap closes first, so indices match again.
+    CloseGap();
     SketchCellView* view = ViewAt(index);
     if (!view) {
         if (onComplete) onComplete(false);
@@ -264,8 +279,19 @@ void SketchCellControl::RemoveSketchCell(int index, std::function<void(bool)> on
 }
 
 void SketchCellControl::DeleteCell(int pre, int cur) {
+    CloseGap();
     const int n = static_cast<int>(data.size());
     if (pre < 0 || cur < 0 || pre >= n || cur >= n) return;
+    if (Engine::EventSystem::Get().LastPressWasMouse()) {
+        // The shrunk cell keeps its place for now; the selection moves as it would.
+        leaving_ = pre;
+        leavingSince_ = Engine::Time::unscaledTime();
+        for (auto& d : data) d.SetSelectedFlag(false);
+        curIndex = -1;
+        Select(DataIndex(cur));
+        inAnim = false;
+        return;
+    }
     data.erase(data.begin() + pre);
     curIndex = cur;
     for (std::size_t i = 0; i < data.size(); ++i) data[i].SetSelectedFlag(static_cast<int>(i) == curIndex);
@@ -275,6 +301,48 @@ void SketchCellControl::DeleteCell(int pre, int cur) {
         hScroller->SetScrollPosition(std::min(pos, hScroller->ScrollSize()));
     }
     inAnim = false;
+}
+
+void SketchCellControl::CloseGap() {
+    if (leaving_ < 0) return;
+    const int gone = leaving_;
+    leaving_ = -1;
+    if (gone >= static_cast<int>(data.size())) return;
+    data.erase(data.begin() + gone);
+    if (curIndex > gone) --curIndex;
+    curIndex = std::clamp(curIndex, 0, std::max(0, static_cast<int>(data.size()) - 1));
+    for (std::size_t i = 0; i < data.size(); ++i) data[i].SetSelectedFlag(static_cast<int>(i) == curIndex);
+    if (hScroller) {
+        float pos = hScroller->ScrollPosition();
+        hScroller->ReloadData(0);
+        hScroller->SetScrollPosition(std::min(pos, hScroller->ScrollSize()));
+    }
+}
+
+bool SketchCellControl::MouseOverStrip() const {
+    const auto& es = Engine::EventSystem::Get();
+    if (!es.MouseInWindow()) return false;
+    Engine::Vec2 c[4];
+    node()->GetWorldCorners(c);
+    const Engine::Vec2 m = es.MousePosition();
+    return m.x >= std::min(c[0].x, c[2].x) && m.x <= std::max(c[0].x, c[2].x) && m.y >= std::min(c[0].y, c[2].y) &&
+           m.y <= std::max(c[0].y, c[2].y);
+}
+
+void SketchCellControl::Update(float) {
+    if (leaving_ < 0) return;
+    const double now = Engine::Time::unscaledTime();
+    const auto& es = Engine::EventSystem::Get();
+    const bool atMost = now - leavingSince_ >= MouseHoldMaxSeconds;
+    const bool settled = now - es.LastPressTime() >= MouseHoldSeconds && !MouseOverStrip();
+    if (atMost || settled) {
+        CloseGap();
+        return;
+    }
+    // The window loop sleeps while nothing moves: come back when the gap may close.
+    const double byClick = es.LastPressTime() + MouseHoldSeconds - now;
+    const double byLimit = leavingSince_ + MouseHoldMaxSeconds - now;
+    Engine::Idle::WakeIn(std::max(0.02, std::min(byLimit, byClick > 0 ? byClick : byLimit)));
 }
 
 void SketchCellControl::RecycleCellView(Engine::RecycledCellView* view) {
@@ -298,6 +366,7 @@ void SketchCellControl::CheckNeighborInScreen(bool isLeft) {
     const int n = static_cast<int>(data.size());
     if (n == 0) return;
     int target = isLeft ? curIndex - 1 : curIndex + 1;
+    if (target == leaving_) target += isLeft ? -1 : 1;
     if (target < 0 || target >= n) target = std::clamp(curIndex, 0, n - 1);
     CheckMoveToTarget(target, isLeft);
 }

@@ -85,9 +85,15 @@ public:
 
     // Fixed cell width, in design units.
     static float CellWidth();
+    // With a mouse, a finished colour's cell, once shrunk, keeps its place (the cells beside it stay
+    // under the pointer) while the pointer is over the strip and until this long after the last
+    // click, at most MouseHoldMaxSeconds. Touch closes the gap at once.
+    static constexpr float MouseHoldSeconds = 1.f;
+    static constexpr float MouseHoldMaxSeconds = 3.f;
 
     void Awake() override;
     void Start() override;
+    void Update(float dt) override;
     void OnDestroy() override;
 
     int GetNumberOfCells(Engine::RecycledScroller& scroller) override;
@@ -97,7 +103,9 @@ public:
     // Rebuilds the cells from the colours still to paint (in that order), then selects the first.
     void Init(const std::vector<std::int32_t>& sketchList, const PaintMarkData& paintMarkData,
               const PaintProgress& paintProgress);
-    // Moves the selection to `index` (0 when out of range) and redraws the cells in sight.
+    // Moves the selection to `index` (0 when out of range) and redraws the cells in sight. Indices
+    // given to the strip are those of the colours still to paint (PaintCtrl.curSketchList); a cell
+    // that waits to leave is not counted.
     void SetDefaultSelected(int index = 0);
     // A colour was chosen (a cell tap, or a long press on the picture with isJump): selects it,
     // scrolls to it when isJump, and posts "SketchSelect".
@@ -108,8 +116,13 @@ public:
     static constexpr const char* ShakeTweenId = "SketchCellShake";
     // Plays the removal of the cell at `index`; onComplete(false) at once when it is out of sight.
     void RemoveSketchCell(int index, std::function<void(bool)> onComplete);
-    // Drops cell `pre` after its removal, selects `cur`, keeps the scroll position.
+    // Drops cell `pre` after its removal, selects `cur`, keeps the scroll position. With a mouse the
+    // gap closes later (MouseHoldSeconds).
     void DeleteCell(int pre, int cur);
+    // The cell that has shrunk and waits for the gap to close (a data index), -1 when none.
+    int LeavingIndex() const { return leaving_; }
+    // Closes the gap of the leaving cell now.
+    void CloseGap();
     void RecycleCellView(Engine::RecycledCellView* view);
     void CheckNeighborInScreen(bool isLeft);
     void CheckMoveToTarget(int index, bool isLeft = false, bool immediate = false);
@@ -122,6 +135,12 @@ public:
 
 private:
     void RefreshVisible();
+    // Data index of a colour index (past the leaving cell).
+    int DataIndex(int index) const { return leaving_ >= 0 && index >= leaving_ ? index + 1 : index; }
+    void Select(int dataIndex);
+    bool MouseOverStrip() const;
+    int leaving_ = -1;
+    double leavingSince_ = 0;
     // True when the whole cell lies inside the strip's view.
     bool IsFullyInView(int index);
 };
