@@ -54,7 +54,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The library packages the binary links against (SDL2, FFmpeg, cairo, potrace, ...), found by
-# dpkg-shlibdeps.
+# The library packages the binary links against (SDL2, FFmpeg, cairo, potrace, ICU, ...), found by
+# dpkg-shlibdeps; ICU named as well, since its line breaking data (in libicu72) is read at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libicu72")
 include(CPack)

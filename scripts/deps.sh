@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev nlohmann-json3-dev
-  libzip-dev zipmerge ziptool librsvg2-dev libnotify-dev
+  libzip-dev zipmerge ziptool librsvg2-dev libnotify-dev libicu-dev
   libavcodec-dev libavformat-dev libswscale-dev ffmpeg
   libspng-dev libturbojpeg0-dev libwebp-dev clang-14 libclang-rt-14-dev
   fonts-noto-core fonts-droid-fallback

@@ -6,7 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "engine/Log.h"
 
@@ -73,9 +79,54 @@ bool IsCjk(char32_t c) {
 
 // Closing marks that never begin a line in Japanese and Chinese text: they stay with the character
 // before them.
+// Characters the Unicode rules keep off the start of a line (closing marks, stops, small kana).
 bool NoLineStart(char32_t c) {
-    static constexpr std::u32string_view marks = U"\u3001\u3002\uFF0C\uFF0E\uFF01\uFF1F\uFF1A\uFF1B\uFF09\u300D\u300F\u3011\u3009\u300B\u3015\u30FC\u30FB";
-    return marks.find(c) != std::u32string_view::npos;
+    switch (u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK)) {
+        case U_LB_CLOSE_PUNCTUATION:
+        case U_LB_CLOSE_PARENTHESIS:
+        case U_LB_EXCLAMATION:
+        case U_LB_INFIX_NUMERIC:
+        case U_LB_NONSTARTER:
+        case U_LB_CONDITIONAL_JAPANESE_STARTER:
+        case U_LB_COMBINING_MARK:
+        case U_LB_ZWJ:
+            return true;
+        default:
+            return false;
+    }
+}
+
+struct BreakLocaleState {
+    std::mutex lock;
+    std::string locale = "en";
+    std::uint64_t generation = 1;
+};
+BreakLocaleState& BL() {
+    static BreakLocaleState s;
+    return s;
+}
+
+// The line break iterator of the break locale, made once per thread and locale (ICU's iterators
+// are not shared between threads); nullptr when ICU cannot make one.
+icu::BreakIterator* LineBreaker() {
+    thread_local std::unique_ptr<icu::BreakIterator> it;
+    thread_local std::uint64_t made = 0;
+    std::string locale;
+    std::uint64_t generation;
+    {
+        std::lock_guard<std::mutex> g(BL().lock);
+        locale = BL().locale;
+        generation = BL().generation;
+    }
+    if (made == generation) return it.get();
+    made = generation;
+    UErrorCode err = U_ZERO_ERROR;
+    it.reset(icu::BreakIterator::createLineInstance(icu::Locale::createFromName(locale.c_str()), err));
+    if (U_FAILURE(err)) {
+        LogWarning(std::string("[Font] no line breaking for ") + locale + ": " + u_errorName(err));
+        it.reset();
+    }
+    return it.get();
 }
 
 std::u32string Decode(std::string_view s) {
@@ -325,16 +376,36 @@ void Resolve(const std::u32string& para, bool paraRtl, std::vector<bool>& rtlOut
         if (t[i] == Bidi::EN && rtlOut[i]) rtlOut[i] = true;  // keep: a number in an Arabic run
 }
 
-// Breaks a paragraph into tokens (words with their trailing spaces; single CJK characters), each of
-// one font and direction, then fills lines greedily and orders each line's runs for display.
+// Positions where a line may begin (by the Unicode line breaking rules of the break locale):
+// out[i] for 0 < i < size; out[0] and out[size] are true.
+std::vector<bool> BreakPositions(const std::u32string& para) {
+    std::vector<bool> out(para.size() + 1, false);
+    out[0] = out[para.size()] = true;
+    if (para.size() < 2) return out;
+    icu::BreakIterator* it = LineBreaker();
+    if (!it) {
+        // Without ICU's data: after spaces only.
+        for (std::size_t i = 1; i < para.size(); ++i) out[i] = para[i - 1] == U' ' && para[i] != U' ';
+        return out;
+    }
+    icu::UnicodeString text;
+    std::vector<std::size_t> at;  // code point index of each UTF-16 unit
+    at.reserve(para.size() * 2 + 1);
+    for (std::size_t i = 0; i < para.size(); ++i) {
+        const int before = text.length();
+        text.append(static_cast<UChar32>(para[i]));
+        for (int k = before; k < text.length(); ++k) at.push_back(i);
+    }
+    at.push_back(para.size());
+    it->setText(text);
+    for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next())
+        if (b > 0 && static_cast<std::size_t>(b) < at.size()) out[at[static_cast<std::size_t>(b)]] = true;
+    return out;
+}
+
+// Breaks a paragraph into lines where the line breaking rules allow (a word longer than the line
+// is cut between its characters), fills lines greedily and orders each line's runs for display.
 std::vector<Line> Lines(const std::u32string& para, const std::vector<int>& attrOf, const TextStyle& st, bool* rtl) {
-    struct Token {
-        std::u32string text;
-        Script script;
-        bool rtl;
-        bool number;
-        int attr;
-    };
     *rtl = false;
     for (char32_t c : para) {
         Bidi b = ClassOf(c);
@@ -347,45 +418,75 @@ std::vector<Line> Lines(const std::u32string& para, const std::vector<int>& attr
     std::vector<Script> font;
     std::vector<bool> isNumber;
     Resolve(para, *rtl, dir, font, isNumber);
-    std::vector<Token> tokens;
-    for (std::size_t i = 0; i < para.size(); ++i) {
-        char32_t c = para[i];
-        bool number = isNumber[i];
-        int attr = i < attrOf.size() ? attrOf[i] : 0;
-        bool breakBefore = tokens.empty() || font[i] != tokens.back().script || dir[i] != tokens.back().rtl ||
-                           number != tokens.back().number || attr != tokens.back().attr || IsCjk(c) ||
-                           (tokens.back().text.size() && tokens.back().text.back() == U' ' && c != U' ') ||
-                           (tokens.back().text.size() && IsCjk(tokens.back().text.back()));
-        const bool glued = NoLineStart(c) && !tokens.empty() && font[i] == tokens.back().script &&
-                           dir[i] == tokens.back().rtl && attr == tokens.back().attr;
-        if (breakBefore && !glued) tokens.push_back({{}, font[i], dir[i], number, attr});
-        tokens.back().text.push_back(c);
-    }
+    const std::size_t n = para.size();
+    auto attrAt = [&](std::size_t i) { return i < attrOf.size() ? attrOf[i] : 0; };
     struct Piece {
         Segment seg;
         bool number;
     };
-    std::vector<std::vector<Piece>> raw(1);
-    int lineW = 0;
-    for (auto& t : tokens) {
-        Segment seg{t.text, t.script, t.rtl, t.attr, t.number};
-        int w = SegWidth(seg, st);
-        if (st.wrapWidth > 0 && lineW > 0 && lineW + w > st.wrapWidth) {
-            auto& last = raw.back();
-            if (!last.empty())
-                while (!last.back().seg.text.empty() && last.back().seg.text.back() == U' ') last.back().seg.text.pop_back();
-            raw.push_back({});
-            lineW = 0;
-            while (!seg.text.empty() && seg.text.front() == U' ') seg.text.erase(seg.text.begin());
-            w = SegWidth(seg, st);
+    // The characters [a, b) as pieces of one font, direction, number flag and attribute each.
+    auto piecesOf = [&](std::size_t a, std::size_t b) {
+        std::vector<Piece> out;
+        for (std::size_t i = a; i < b; ++i) {
+            if (out.empty() || out.back().seg.script != font[i] || out.back().seg.rtl != dir[i] ||
+                out.back().number != isNumber[i] || out.back().seg.attr != attrAt(i))
+                out.push_back({Segment{{}, font[i], dir[i], attrAt(i), isNumber[i]}, isNumber[i]});
+            out.back().seg.text.push_back(para[i]);
         }
-        auto& pieces = raw.back();
-        if (!pieces.empty() && pieces.back().seg.script == seg.script && pieces.back().seg.rtl == seg.rtl &&
-            pieces.back().number == t.number && pieces.back().seg.attr == seg.attr)
-            pieces.back().seg.text += seg.text;
-        else
-            pieces.push_back({seg, t.number});
-        lineW += w;
+        return out;
+    };
+    auto widthOf = [&](std::size_t a, std::size_t b) {
+        int w = 0;
+        for (auto& p : piecesOf(a, b)) w += SegWidth(p.seg, st);
+        return w;
+    };
+    auto trimEnd = [&](std::size_t a, std::size_t b) {
+        while (b > a && para[b - 1] == U' ') --b;
+        return b;
+    };
+    // Lines as ranges of the paragraph.
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    if (st.wrapWidth <= 0 || n == 0) {
+        ranges.push_back({0, n});
+    } else {
+        const std::vector<bool> can = BreakPositions(para);
+        std::size_t lineStart = 0, lineEnd = 0;  // the line holds [lineStart, lineEnd)
+        std::size_t unit = 0;
+        while (unit < n) {
+            std::size_t next = unit + 1;
+            while (next < n && !can[next]) ++next;
+            const int wanted = widthOf(lineStart, trimEnd(lineStart, next));
+            if (wanted <= st.wrapWidth || lineEnd == lineStart) {
+                if (wanted > st.wrapWidth && lineEnd == lineStart) {
+                    // Alone and still too wide: as many characters as fit (at least one).
+                    std::size_t cut = unit + 1;
+                    while (cut < next && widthOf(lineStart, trimEnd(lineStart, cut + 1)) <= st.wrapWidth) ++cut;
+                    // Nor then does a line begin with a closing mark, a stop or a small kana.
+                    while (cut > unit + 1 && cut < next && NoLineStart(para[cut])) --cut;
+                    if (cut < next) {
+                        ranges.push_back({lineStart, cut});
+                        lineStart = lineEnd = unit = cut;
+                        continue;
+                    }
+                }
+                lineEnd = next;
+                unit = next;
+                continue;
+            }
+            ranges.push_back({lineStart, lineEnd});
+            lineStart = lineEnd = unit;
+        }
+        ranges.push_back({lineStart, lineEnd});
+    }
+    std::vector<std::vector<Piece>> raw;
+    for (auto [a, b] : ranges) {
+        // A wrapped line starts and ends without the spaces at its break.
+        if (st.wrapWidth > 0 && ranges.size() > 1) {
+            b = trimEnd(a, b);
+            if (a != 0)
+                while (a < b && para[a] == U' ') ++a;
+        }
+        raw.push_back(piecesOf(a, b));
     }
     // Display order: runs of one direction; right-to-left runs show their pieces in reverse (a
     // number inside them stays left to right on its own), and a right-to-left paragraph shows its
@@ -475,6 +576,41 @@ Laid DoLayout(std::string_view utf8, const TextStyle& st) {
     return out;
 }
 }  // namespace
+
+void SetLineBreakLocale(const std::string& icuLocale) {
+    std::lock_guard<std::mutex> g(BL().lock);
+    if (BL().locale == icuLocale) return;
+    BL().locale = icuLocale.empty() ? "en" : icuLocale;
+    ++BL().generation;
+}
+
+std::string LineBreakLocale() {
+    std::lock_guard<std::mutex> g(BL().lock);
+    return BL().locale;
+}
+
+std::vector<std::string> LineBreakPieces(std::string_view utf8) {
+    std::u32string para = Decode(utf8);
+    std::vector<bool> can = BreakPositions(para);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= para.size(); ++i)
+        if (can[i]) {
+            out.push_back(Encode(para.substr(start, i - start)));
+            start = i;
+        }
+    return out;
+}
+
+std::vector<std::string> WrappedLines(std::string_view utf8, const TextStyle& style) {
+    std::vector<std::string> out;
+    for (const Line& l : DoLayout(utf8, style).lines) {
+        std::u32string text;
+        for (const Segment& sgm : l.segs) text += sgm.text;
+        out.push_back(Encode(text));
+    }
+    return out;
+}
 
 namespace Fonts {
 void SetDirectory(std::string dir) {

@@ -71,6 +71,14 @@ TextLayoutResult LayoutText(std::string_view utf8, const TextStyle& style);
 // The pieces of the first line in display order, left to right (each drawn in one font and
 // direction); for tests and diagnostics.
 std::vector<std::string> DisplayRuns(std::string_view utf8);
+// Lines break where the Unicode line breaking rules (ICU) allow for this locale ("en", "ar",
+// "zh_Hans", "ja@lw=phrase" to keep Japanese phrases whole, ...). Default "en".
+void SetLineBreakLocale(const std::string& icuLocale);
+std::string LineBreakLocale();
+// The text cut at every place a line may break (for tests and diagnostics).
+std::vector<std::string> LineBreakPieces(std::string_view utf8);
+// The lines `style` wraps the text into, each as its pieces in display order (tests, diagnostics).
+std::vector<std::string> WrappedLines(std::string_view utf8, const TextStyle& style);
 // Width and height in pixels without rasterising.
 void MeasureText(std::string_view utf8, const TextStyle& style, int* w, int* h);
 

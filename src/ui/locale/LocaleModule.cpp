@@ -1,8 +1,10 @@
 #include "ui/locale/LocaleModule.h"
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/Font.h"
 #include "engine/Log.h"
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
@@ -84,6 +86,7 @@ bool LocaleModule::ParseTable(std::string_view json, Table& out, std::string* er
 void LocaleModule::Init() {
     if (isInited) return;
     curLocale = LocaleForSystemLanguage(Engine::Services::Get().System().PreferredLocale());
+    Engine::SetLineBreakLocale(LineBreakLocaleOf(curLocale));
     Engine::LogInfo("[LocaleModule] Init : " + curLocale);
     LoadAllLocaleConfig();
 }
@@ -132,8 +135,24 @@ std::string LocaleModule::GetLocale(const std::string& key, const std::vector<st
     return std::move(r.text);
 }
 
+void LocaleModule::SetLocale(const std::string& locale) {
+    curLocale = locale;
+    Engine::SetLineBreakLocale(LineBreakLocaleOf(curLocale));
+}
+
+std::string LocaleModule::LineBreakLocaleOf(const std::string& locale) {
+    static const std::map<std::string, std::string> icu = {
+        {LocaleType::English, "en"},     {LocaleType::Japanese, "ja@lw=phrase"}, {LocaleType::SChinese, "zh_Hans"},
+        {LocaleType::TChinese, "zh_Hant"}, {LocaleType::Spainish, "es"},        {LocaleType::German, "de"},
+        {LocaleType::French, "fr"},      {LocaleType::Italian, "it"},          {LocaleType::Arabic, "ar"},
+        {LocaleType::Portuguese, "pt"},
+    };
+    const auto it = icu.find(locale);
+    return it == icu.end() ? "en" : it->second;
+}
+
 void LocaleModule::SetNextLocale() {
-    curLocale = NextLocale(curLocale, localeList);
+    SetLocale(NextLocale(curLocale, localeList));
     Engine::Services::Get().Prefs().SetString(Utility::RuntimeDef::LocaleKey, curLocale);
 }
 

@@ -40,7 +40,9 @@ public:
     // The current language name.
     const std::string& GetLocale() const { return curLocale; }
     // Makes `locale` current; no check that its table is loaded.
-    void SetLocale(const std::string& locale) { curLocale = locale; }
+    void SetLocale(const std::string& locale);
+    // The locale text is broken into lines by ("ja@lw=phrase" for Japanese: whole phrases).
+    static std::string LineBreakLocaleOf(const std::string& locale);
     // The next language of localeList (wrapping; an unknown current language counts as before the
     // first), stored under the preference "Locale".
     void SetNextLocale();
