@@ -3,7 +3,10 @@
 // then what the records hold.
 #include "PaintSceneKit.h"
 
+#include <chrono>
+#include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "content/DateTime.h"
 
@@ -32,10 +35,31 @@ protected:
         for (std::string line; std::getline(in, line);) n += line.find(part) != std::string::npos;
         return n;
     }
+    // The analytics check done before the picture opens, so its level start is never dropped.
+    void AnalyticsReady() {
+        auto* an = Quorvel::Module::AnalyticsModule::Instance();
+        ASSERT_NE(an, nullptr);
+        an->Init();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!an->isInited && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(an->isInited);
+    }
+    // The parameters of each "level_start" line, in order.
+    std::vector<nlohmann::ordered_json> LevelStarts() const {
+        std::vector<nlohmann::ordered_json> out;
+        std::istringstream in(ReadFile(Data() / "analytics.jsonl"));
+        for (std::string line; std::getline(in, line);) {
+            auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+            if (j.is_object() && j.value("event", "") == "level_start") out.push_back(j["params"]);
+        }
+        return out;
+    }
 };
 
 TEST_F(PaintScript, AVisitLeftHalfwayAndFinishedLater) {
     BuiltLevel lv = Ship("lvshow", GridPlan(96, 96, 4, 4, 4));
+    AnalyticsReady();
     ASSERT_TRUE(Open("lvshow"));
     const auto& m = lv.mark;
     // Colour 1: zones 0, 4, 8, 12. Colour 2: 1, 5, 9, 13.
@@ -63,8 +87,17 @@ TEST_F(PaintScript, AVisitLeftHalfwayAndFinishedLater) {
     // Coming back: the same zones filled, colour 1 (still incomplete, first in mark order) selected,
     // the player's own thumbnail as the loading preview.
     MakeApp();
+    AnalyticsReady();
     ASSERT_TRUE(Open("lvshow"));
     EXPECT_EQ(Paint()->paintProgress->finishedZones, expected);
+    // Never saved before, the first start has no time or hints to tell (-1); the second tells the
+    // saved record's hint and time.
+    const auto starts = LevelStarts();
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].dump(), R"({"level_name":"lvshow","level":0,"flight_number":-1,"coupon":-1})");
+    EXPECT_EQ(starts[1]["level"], 100 * 6 / 16);
+    EXPECT_EQ(starts[1]["coupon"], 1);
+    EXPECT_GE(starts[1]["flight_number"].get<int>(), 0);
     EXPECT_EQ(Paint()->curSketchList.front(), 1);
     EXPECT_EQ(Paint()->curSketchIndex, 0);
     ASSERT_TRUE(Paint()->previewImage->texture);

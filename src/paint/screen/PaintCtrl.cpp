@@ -432,6 +432,7 @@ Coroutine PaintCtrl::LoadPaintDataCoroutine() {
 
     Utility::RemoveLeftoverTemporaries(ArchiveDir());
     auto stored = ArchiveUtility::LoadArchive<PaintProgress>(ArchiveDir() + "/" + kProgressFile, true);
+    progressWasStored_ = stored.has_value();
     paintProgress = std::make_shared<PaintProgress>(stored ? std::move(*stored) : PaintProgress{});
     paintProgress->ToHash();
 
@@ -536,8 +537,11 @@ void PaintCtrl::AfterInitPaint() {
     ClearCache();
     isInited = true;
     int stored = Player() ? Player()->GetLevelProgress(level) : 0;
+    // A picture never saved before has no time or hints to tell: -1 says so, where 0 would read as
+    // a visit that took no time.
     if (auto* an = Module::AnalyticsModule::Instance())
-        an->ReportLevelStart(level, stored, paintProgress->usedTime, paintProgress->usedTips);
+        an->ReportLevelStart(level, stored, progressWasStored_ ? paintProgress->usedTime : -1,
+                             progressWasStored_ ? paintProgress->usedTips : -1);
     if (GameModule* g = Game(); g && g->firstEnterLevel) {
         if (auto* an = Module::AnalyticsModule::Instance()) an->ReportFirstLevelStart(level);
         g->OnEnterLevel();

@@ -268,6 +268,7 @@ private:
     int longListener_ = 0;
     bool handlerRegistered_ = false;
     bool exited_ = false;
+    bool progressWasStored_ = false;  // "pp.sv" held a record when the picture opened
     bool finished_ = false;
     void WriteProgress(bool background);
     double changedAt_ = -1;   // unscaled time of the last unsaved change
