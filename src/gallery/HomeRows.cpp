@@ -117,7 +117,12 @@ std::string TopBarCellView::CaptionOf(const TopConfigEntity& entry) {
     switch (entry.t) {
         case TopConfigEntity::OpenList: return entry.p.empty() ? std::string() : StringExtension::ToLocale(entry.p);
         case TopConfigEntity::OpenUrl: return StringExtension::ToLocale("BANNER_LINK");
-        case TopConfigEntity::OpenLevel: return StringExtension::ToLocale("BANNER_PLAY");
+        case TopConfigEntity::OpenLevel: {
+            // A finished picture opens its notice, not the paint screen: the tag says which.
+            auto* player = Module::PlayerModule::Instance();
+            const bool finished = player && player->GetLevelState(entry.p) == Module::LevelState::Finished;
+            return StringExtension::ToLocale(finished ? "BANNER_FINISHED" : "BANNER_PLAY");
+        }
         default: return {};
     }
 }

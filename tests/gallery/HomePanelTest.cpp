@@ -451,6 +451,13 @@ TEST_F(HomePanelTest, AFinishedPictureBannerOpensItsNotice) {
     OpenHome();
     auto* banner = dynamic_cast<Gallery::TopBarCellView*>(Carousel()->hScroller->GetCellViewAtDataIndex(0));
     ASSERT_NE(banner, nullptr);
+    // Its tag says it is done; the banner of a picture still to colour invites to colour it.
+    ASSERT_NE(banner->captionText, nullptr);
+    EXPECT_EQ(banner->captionText->text(), "Finished – view it");
+    Module::TopConfigEntity other;
+    other.t = Module::TopConfigEntity::OpenLevel;
+    other.p = "CAT0_2";
+    EXPECT_EQ(Gallery::TopBarCellView::CaptionOf(other), "Colour it now");
     ASSERT_TRUE(app->Tap(banner->node()->Path() + "/Card"));
     app->StepFrames(3);
     EXPECT_TRUE(PostedNamed("EnterLevel").empty());
