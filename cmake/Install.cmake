@@ -37,6 +37,8 @@ endif()
 
 install(TARGETS quorvel RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/assets/ DESTINATION share/quorvel/assets)
+# The sample tour the no-display message offers.
+install(FILES ${PROJECT_SOURCE_DIR}/scripts/examples/tour.txt DESTINATION share/quorvel/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/assets/desktop/quorvel.desktop DESTINATION share/applications)
 install(FILES ${QUORVEL_ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps)
 # The licence: GPL-3.0-or-later for the program, the art's own licences beside it.

@@ -37,42 +37,95 @@ namespace {
 
 int g_exitCode = 0;  // 1 when the picture of --level could not be loaded, 2 when there is none
 
+// One line of --help: the form, what it does, and an example a reader can copy.
+struct HelpLine {
+    const char* form;
+    const char* meaning;
+    const char* example;
+};
+
+constexpr HelpLine kFlags[] = {
+    {"--level ID", "open picture ID on the paint screen after the launch (a finished picture opens\n"
+                   "the gallery on its notice); exit code 1 when it cannot be loaded, 2 when ID\n"
+                   "names no picture",
+     "quorvel --level v01868"},
+    {"--import FILE", "open the gallery on the window that makes a picture of your own from FILE (PNG,\n"
+                      "JPEG, WebP or SVG; files dropped on the window do the same)",
+     "quorvel --import ~/Pictures/cat.jpg"},
+    {"--headless", "no window: draw with the software renderer (needs --script)",
+     "quorvel --headless --script scripts/examples/tour.txt"},
+    {"--size WxH", "window or headless screen size in pixels (default: a window that fits the\n"
+                   "display, as it was left last time; 1080x1920 headless)",
+     "quorvel --size 1920x1080"},
+    {"--data-dir DIR", "private data directory (default: the per-user directory)",
+     "quorvel --data-dir /tmp/quorvel-try"},
+    {"--assets-dir DIR", "shipped files (default: the assets folder beside the program)",
+     "quorvel --assets-dir build/assets"},
+    {"--script FILE", "run a QA script (steps below); exit code 0 when every step ran, 1 when one\n"
+                      "failed, 2 for a malformed script",
+     "quorvel --script steps.txt"},
+    {"--export-video ID FILE", "write the timelapse video of painted picture ID to FILE (MP4) without a\n"
+                               "window, then exit",
+     "quorvel --export-video v01868 v01868.mp4"},
+    {"--export-sheet ID FILE", "write picture ID as a colouring sheet to FILE (.pdf or .svg): outlines,\n"
+                               "numbers and the colour key, painted in its colours unless --outline; then\n"
+                               "exit (exit code 2 when the picture is neither on this machine nor\n"
+                               "reachable, or the folder takes no files)",
+     "quorvel --export-sheet v01868 v01868.pdf"},
+    {"--paper a4|letter", "paper of the sheet (default a4; portrait or landscape as the picture fits best)",
+     "quorvel --export-sheet v01868 v01868.pdf --paper letter"},
+    {"--outline", "the sheet's zones left white, to colour in", "quorvel --export-sheet v01868 sheet.svg --outline"},
+    {"--due-reminders", "show the daily reminders that are due now and exit (for a desktop timer; with\n"
+                        "--data-dir DIR for another data directory)",
+     "quorvel --due-reminders"},
+    {"--help", "show this text", "quorvel --help"},
+    {"--version", "print the version", "quorvel --version"},
+};
+
+constexpr HelpLine kSteps[] = {
+    {"wait SECONDS", "let the game run that long", "wait 1.5"},
+    {"tap X Y", "press and release at a point", "tap 540 1700"},
+    {"tap PATH", "tap the centre of a node; each part takes the first node of that name,\n"
+                 "Name[k] the k-th namesake (from 0); dump writes paths in this form",
+     "tap GalleryScene/GalleryCanvas/TabBar/LibraryTab"},
+    {"drag X1 Y1 X2 Y2 SECONDS", "press, move in a straight line for that long, release",
+     "drag 540 1500 540 600 0.15"},
+    {"longpress X Y", "press for one second", "longpress 540 960"},
+    {"key NAME", "a key press (SDL key names; Shift+Tab; Escape is also the back key)", "key Escape"},
+    {"wheel X Y NOTCHES", "the mouse wheel at a point (positive zooms in)", "wheel 540 960 3"},
+    {"drop FILE", "a file dropped on the window, as the desktop delivers it", "drop photos/cat.jpg"},
+    {"waitfor PATH SECONDS", "run until the node PATH is shown, at most SECONDS of wall-clock time,\n"
+                             "else the script fails (for what waits on the network or the disk)",
+     "waitfor PaintUI/PlayPanel 30"},
+    {"screenshot FILE", "PNG of the frame just drawn (folders are made)", "screenshot shots/home.png"},
+    {"dump FILE", "the live node tree as JSON: path, name, active, rect, text", "dump shots/home.json"},
+    {"quit", "end the program", "quit"},
+};
+
+void PrintLines(const HelpLine* lines, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::printf("  %s\n", lines[i].form);
+        // The meaning indented under its form, a line at a time.
+        std::string meaning = lines[i].meaning;
+        for (std::size_t at = 0; at <= meaning.size();) {
+            std::size_t nl = meaning.find('\n', at);
+            if (nl == std::string::npos) nl = meaning.size();
+            std::printf("      %s\n", meaning.substr(at, nl - at).c_str());
+            at = nl + 1;
+        }
+        std::printf("      e.g. %s\n", lines[i].example);
+    }
+}
+
 void PrintHelp() {
+    std::printf("Quorvel %s: a paint-by-number colouring game.\n\nUsage: quorvel [options]\n", QUORVEL_VERSION);
+    PrintLines(kFlags, std::size(kFlags));
     std::printf(
-        "Quorvel %s: a paint-by-number colouring game.\n"
         "\n"
-        "Usage: quorvel [options]\n"
-        "  --level ID          open picture ID on the paint screen after the launch (a finished\n"
-        "                      picture opens the gallery on its notice); a picture that cannot be\n"
-        "                      loaded ends the program with exit code 1, an id that names no\n"
-        "                      picture with exit code 2\n"
-        "  --import FILE       open the gallery on the window that makes a picture of your own from\n"
-        "                      FILE (PNG, JPEG, WebP or SVG; files dropped on the window do the same)\n"
-        "  --headless          no window: draw with the software renderer (needs --script)\n"
-        "  --size WxH          window or headless screen size in pixels (default: a window that\n"
-        "                      fits the display, as it was left last time; 1080x1920 headless)\n"
-        "  --data-dir DIR      private data directory (default: the per-user directory)\n"
-        "  --assets-dir DIR    shipped files (default: the assets folder beside the program)\n"
-        "  --export-video ID FILE  write the timelapse video of painted picture ID to FILE (MP4)\n"
-        "                      without a window, then exit\n"
-        "  --export-sheet ID FILE  write picture ID as a colouring sheet to FILE (.pdf or .svg):\n"
-        "                      outlines, numbers and the colour key, painted in its colours\n"
-        "                      unless --outline; then exit (exit code 2 when the picture is\n"
-        "                      neither on this machine nor reachable, or the folder takes no files)\n"
-        "  --paper a4|letter   paper of the sheet (default a4; portrait or landscape as the\n"
-        "                      picture fits best)\n"
-        "  --outline           the sheet's zones left white, to colour in\n"
-        "  --script FILE       run a QA script, one step a line:\n"
-        "                        wait SECONDS | tap X Y | tap PATH | drag X1 Y1 X2 Y2 SECONDS |\n"
-        "                        longpress X Y | key NAME | drop FILE | screenshot FILE |\n"
-        "                        dump FILE | quit\n"
-        "                      X, Y in design units (1080 wide, origin top-left); dump writes the\n"
-        "                      node tree as JSON (path, name, active, rect, text); a PATH step\n"
-        "                      takes the first node of a name, Name[k] the k-th namesake (from 0)\n"
-        "  --due-reminders     show the daily reminders that are due now and exit (for a desktop\n"
-        "                      timer; with --data-dir DIR for another data directory)\n"
-        "  --help              show this text\n"
-        "  --version           print the version\n"
+        "Script steps, one a line (blank lines and lines starting with # are skipped); X, Y in\n"
+        "design units (1080 across the screen, origin top-left, y down):\n");
+    PrintLines(kSteps, std::size(kSteps));
+    std::printf(
         "\n"
         "Exit codes: 0 done, 1 a failure while running, 2 a command line that cannot be used\n"
         "(an unknown option, a malformed value or script, a data directory that takes no files).\n"
@@ -82,11 +135,48 @@ void PrintHelp() {
         "  %s, %s, %s\n"
         "  QUORVEL_NETWORK=online|offline  force the network check (default: a network interface\n"
         "                      other than loopback is up)\n",
-        QUORVEL_VERSION, Quorvel::Utility::RuntimeDef::ConfigUrlVar,
-        Quorvel::Utility::RuntimeDef::LevelUrlVar, Quorvel::Utility::RuntimeDef::PPUrlVar,
-        Quorvel::Utility::RuntimeDef::TOSUrlVar, Quorvel::Utility::RuntimeDef::UnzipInnerPwVar,
-        Quorvel::Utility::RuntimeDef::UnzipOutterPwVar,
+        Quorvel::Utility::RuntimeDef::ConfigUrlVar, Quorvel::Utility::RuntimeDef::LevelUrlVar,
+        Quorvel::Utility::RuntimeDef::PPUrlVar, Quorvel::Utility::RuntimeDef::TOSUrlVar,
+        Quorvel::Utility::RuntimeDef::UnzipInnerPwVar, Quorvel::Utility::RuntimeDef::UnzipOutterPwVar,
         Quorvel::Utility::RuntimeDef::ArchivePasswordVar);
+}
+
+// A path as the player can type it from here: relative when it lies below the working directory.
+std::string Shown(const std::filesystem::path& p) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    if (!ec) {
+        const fs::path rel = p.lexically_relative(cwd);
+        if (!rel.empty() && *rel.begin() != "..") return rel.string();
+    }
+    return p.string();
+}
+
+// The program as the player can start it again: "quorvel" when the shell found it on the PATH,
+// otherwise where it really is (a fresh build is build/quorvel, not on the PATH).
+std::string ProgramAsTyped(const char* argv0) {
+    namespace fs = std::filesystem;
+    if (argv0 && *argv0 && !std::strchr(argv0, '/')) return argv0;
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) self = fs::absolute(argv0 && *argv0 ? argv0 : "quorvel", ec);
+    return Shown(self);
+}
+
+// The sample tour shipped with the game: in the source tree beside a build folder, or installed
+// beside the assets. Empty when neither is there.
+std::string SampleTour() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path dir = exe.parent_path();
+    for (const fs::path& p : {dir.parent_path() / "scripts/examples/tour.txt",
+                              dir.parent_path() / "share/quorvel/examples/tour.txt"}) {
+        if (fs::is_regular_file(p, ec)) return Shown(p.lexically_normal());
+    }
+    return {};
 }
 
 struct Options {
@@ -377,10 +467,23 @@ int main(int argc, char** argv) {
         return v == nullptr || *v == '\0';
     };
     if (!opt.headless && unset("DISPLAY") && unset("WAYLAND_DISPLAY") && unset("SDL_VIDEODRIVER")) {
-        std::fprintf(stderr,
-                     "quorvel: no display found. Without one, run a script headless:\n"
-                     "  quorvel --headless --size 1080x1920 --script steps.txt\n"
-                     "(see --help for the script steps)\n");
+        const std::string self = ProgramAsTyped(argc > 0 ? argv[0] : nullptr);
+        const std::string tour = SampleTour();
+        if (tour.empty()) {
+            std::fprintf(stderr,
+                         "quorvel: no display found. Without one, run a script headless:\n"
+                         "  %s --headless --size 1080x1920 --script FILE\n"
+                         "(see %s --help for the script steps)\n",
+                         self.c_str(), self.c_str());
+        } else {
+            std::fprintf(stderr,
+                         "quorvel: no display found. Without one, run a script headless, for example the\n"
+                         "sample tour from a fresh data directory (library, a picture, some painting;\n"
+                         "screenshots in tour-shots/):\n"
+                         "  %s --headless --size 1080x1920 --data-dir \"$(mktemp -d)\" --script %s\n"
+                         "(see %s --help for the script steps)\n",
+                         self.c_str(), tour.c_str(), self.c_str());
+        }
         return 1;
     }
 #endif

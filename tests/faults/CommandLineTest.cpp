@@ -4,9 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 #include "GameRun.h"
+#include "engine/Script.h"
 
 using namespace FaultTest;
 
@@ -107,4 +111,121 @@ TEST(CommandLine, ADataDirectoryThatTakesNoFilesExitsTwo) {
     EXPECT_TRUE(fs::is_empty(box.work));
     EXPECT_TRUE(fs::is_empty(box.tmp));
     if (mounted) Unmount(ro);
+}
+
+namespace {
+
+// The lines of --help's block that starts after `heading`, up to the next blank line.
+std::vector<std::string> HelpBlock(const std::string& help, const std::string& heading) {
+    std::vector<std::string> out;
+    std::size_t at = help.find(heading);
+    if (at == std::string::npos) return out;
+    std::istringstream in(help.substr(at));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line) && !line.empty()) out.push_back(line);
+    return out;
+}
+
+// The example under each form of a block: (form, example) in order.
+std::vector<std::pair<std::string, std::string>> FormsAndExamples(const std::vector<std::string>& block) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& line : block) {
+        if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ') out.push_back({line.substr(2), ""});
+        else if (auto e = line.find("e.g. "); e != std::string::npos && !out.empty()) out.back().second = line.substr(e + 5);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CommandLine, HelpListsEveryFlagAndStepEachWithAnExampleThatWorks) {
+    Sandbox box;
+    Exit e = RunGame(box, {"--help"});
+    ASSERT_TRUE(e.exited);
+    ASSERT_EQ(e.code, 0) << e.log;
+    // Every option the program takes, each with an example that uses it.
+    const auto flags = FormsAndExamples(HelpBlock(e.log, "Usage: quorvel [options]"));
+    const std::vector<std::string> wanted = {"--level",      "--import", "--headless",      "--size",
+                                             "--data-dir",   "--assets-dir", "--script",    "--export-video",
+                                             "--export-sheet", "--paper", "--outline",
+                                             "--due-reminders", "--help", "--version"};
+    std::set<std::string> listed;
+    for (const auto& [form, example] : flags) {
+        const std::string flag = form.substr(0, form.find(' '));
+        listed.insert(flag);
+        EXPECT_EQ(example.rfind("quorvel ", 0), 0u) << form;
+        EXPECT_NE(example.find(flag), std::string::npos) << form << ": " << example;
+    }
+    for (const std::string& f : wanted) EXPECT_TRUE(listed.count(f)) << f << " is not in --help";
+    EXPECT_EQ(listed.size(), wanted.size());
+    // Every kind of script step, each with an example the script reader takes as that step.
+    const auto steps = FormsAndExamples(HelpBlock(e.log, "Script steps"));
+    std::set<int> kinds;
+    for (const auto& [form, example] : steps) {
+        SCOPED_TRACE(form);
+        ASSERT_FALSE(example.empty());
+        EXPECT_EQ(example.substr(0, example.find(' ')), form.substr(0, form.find(' ')));
+        auto parsed = Quorvel::Engine::ParseScript(example);
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        ASSERT_EQ(parsed.steps.size(), 1u);
+        kinds.insert(static_cast<int>(parsed.steps[0].kind));
+    }
+    EXPECT_EQ(kinds.size(), 12u) << "a kind of step is missing from --help";
+}
+
+TEST(CommandLine, WithoutADisplayTheGameOffersTheSampleTourWhichRuns) {
+    FAULTS_NEED_ASSETS();
+    Sandbox box;
+    struct Unset {
+        std::vector<std::pair<std::string, std::string>> saved;
+        Unset() {
+            for (const char* n : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+                if (const char* v = std::getenv(n)) {
+                    saved.push_back({n, v});
+                    ::unsetenv(n);
+                }
+        }
+        ~Unset() {
+            for (auto& [n, v] : saved) ::setenv(n.c_str(), v.c_str(), 1);
+        }
+    } noDisplay;
+    Exit e = RunGame(box, {"--data-dir", box.data.string()});
+    ASSERT_TRUE(e.exited);
+    EXPECT_EQ(e.code, 1) << e.log;
+    // The command it suggests names this program where it really is and a script that exists.
+    const std::string shown = e.log.substr(0, e.log.find("(see"));
+    const std::size_t at = shown.find(" --headless ");
+    ASSERT_NE(at, std::string::npos) << e.log;
+    const std::string program = shown.substr(shown.rfind('\n', at) + 3, at - shown.rfind('\n', at) - 3);
+    EXPECT_EQ(fs::canonical(program), fs::canonical(QUORVEL_GAME)) << e.log;
+    const std::size_t s = shown.find("--script ");
+    ASSERT_NE(s, std::string::npos) << e.log;
+    std::string tour = shown.substr(s + 9);
+    tour = tour.substr(0, tour.find('\n'));
+    EXPECT_EQ(fs::path(tour).filename(), "tour.txt");
+    ASSERT_TRUE(fs::is_regular_file(tour)) << tour;
+
+    // The tour itself, headless from a fresh data directory: every step runs, every screenshot is
+    // there and the picture it painted is among the works. Smaller than a phone, to draw quicker.
+    // The launch goes on to the gallery only with a network; the catalogue is the build's own tree,
+    // read from files as scripts/run.sh has it.
+    const fs::path site = fs::path(QUORVEL_FAULTS_ASSETS).parent_path() / "site";
+    Exit run = RunGame(box,
+                       {"--headless", "--size", "540x960", "--assets-dir", AssetsDir().string(), "--data-dir",
+                        (box.root / "tour-data").string(), "--script", tour},
+                       std::chrono::seconds(120),
+                       {"QUORVEL_NETWORK=online", "QUORVEL_CONFIG_URL=file://" + (site / "i").string(),
+                        "QUORVEL_LEVEL_URL=file://" + (site / "pdf").string() + "/"});
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.code, 0) << run.log;
+    for (const char* shot : {"1-home.png", "2-library.png", "3-picture.png", "4-painted.png", "5-my-works.png"})
+        EXPECT_TRUE(fs::exists(box.work / "tour-shots" / shot) && fs::file_size(box.work / "tour-shots" / shot) > 5000) << shot;
+    bool painted = false;
+    std::error_code ec;
+    for (const auto& work : fs::directory_iterator(box.root / "tour-data/data/g", ec)) {
+        auto zones = StoredZones(box.root / "tour-data", work.path().filename().string());
+        painted = painted || (zones && !zones->empty());
+    }
+    EXPECT_TRUE(painted) << run.log;
 }

@@ -168,7 +168,8 @@ std::map<std::string, std::pair<std::uintmax_t, long long>> Sandbox::Snapshot() 
     return out;
 }
 
-GameProcess::GameProcess(const Sandbox& box, const std::vector<std::string>& args) {
+GameProcess::GameProcess(const Sandbox& box, const std::vector<std::string>& args,
+                         const std::vector<std::string>& extraEnv) {
     static std::atomic<int> counter{0};
     logFile_ = box.out / ("game-" + std::to_string(counter++) + ".log");
     std::vector<std::string> argv{QUORVEL_GAME};
@@ -191,6 +192,11 @@ GameProcess::GameProcess(const Sandbox& box, const std::vector<std::string>& arg
     env.push_back("XDG_CACHE_HOME=" + (box.home / ".cache").string());
     env.push_back("QUORVEL_NETWORK=offline");
     env.push_back("SDL_AUDIODRIVER=dummy");
+    for (const std::string& e : extraEnv) {
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(env, [&name](const std::string& v) { return v.rfind(name, 0) == 0; });
+        env.push_back(e);
+    }
     std::vector<char*> cenv;
     for (auto& e : env) cenv.push_back(e.data());
     cenv.push_back(nullptr);
@@ -250,8 +256,9 @@ Exit GameProcess::Wait(std::chrono::seconds timeout) {
 
 std::string GameProcess::LogSoFar() const { return ReadText(logFile_); }
 
-Exit RunGame(const Sandbox& box, const std::vector<std::string>& args, std::chrono::seconds timeout) {
-    GameProcess p(box, args);
+Exit RunGame(const Sandbox& box, const std::vector<std::string>& args, std::chrono::seconds timeout,
+             const std::vector<std::string>& env) {
+    GameProcess p(box, args, env);
     return p.Wait(timeout);
 }
 

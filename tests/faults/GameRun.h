@@ -62,7 +62,8 @@ struct Exit {
 class GameProcess {
 public:
     // Starts the game with `args` in the sandbox (its home, working and temporary directories).
-    GameProcess(const Sandbox& box, const std::vector<std::string>& args);
+    // `env` ("NAME=value") replaces or adds variables after the sandbox's own.
+    GameProcess(const Sandbox& box, const std::vector<std::string>& args, const std::vector<std::string>& env = {});
     ~GameProcess();
     GameProcess(const GameProcess&) = delete;
     GameProcess& operator=(const GameProcess&) = delete;
@@ -81,7 +82,7 @@ private:
 
 // Runs the game to its end.
 Exit RunGame(const Sandbox& box, const std::vector<std::string>& args,
-             std::chrono::seconds timeout = std::chrono::seconds(120));
+             std::chrono::seconds timeout = std::chrono::seconds(120), const std::vector<std::string>& env = {});
 
 // Writes a script file into the sandbox and returns its path.
 fs::path WriteScript(const Sandbox& box, const std::string& name, const std::string& text);
