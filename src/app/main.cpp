@@ -91,6 +91,10 @@ constexpr HelpLine kSteps[] = {
     {"drag X1 Y1 X2 Y2 SECONDS", "press, move in a straight line for that long, release",
      "drag 540 1500 540 600 0.15"},
     {"longpress X Y", "press for one second", "longpress 540 960"},
+    {"click X Y", "a click of the mouse at a point; the mouse stays there (for what follows the\n"
+                  "mouse, such as the palette strip)",
+     "click 540 1800"},
+    {"hover X Y", "the mouse moved to a point with no button held", "hover 540 1800"},
     {"key NAME", "a key press (SDL key names; Shift+Tab; Escape is also the back key)", "key Escape"},
     {"wheel X Y NOTCHES", "the mouse wheel at a point (positive zooms in)", "wheel 540 960 3"},
     {"drop FILE", "a file dropped on the window, as the desktop delivers it", "drop photos/cat.jpg"},

@@ -139,6 +139,68 @@ std::vector<std::pair<std::string, std::string>> FormsAndExamples(const std::vec
 
 }  // namespace
 
+namespace {
+
+// The kinds of script step (ScriptStep::Kind, the last one is Hover).
+constexpr std::size_t kStepKinds = static_cast<std::size_t>(Quorvel::Engine::ScriptStep::Kind::Hover) + 1;
+
+// The options the program takes.
+const std::vector<std::string> kFlags = {"--level",  "--import",     "--headless",      "--size",
+                                         "--data-dir", "--assets-dir", "--script",      "--export-video",
+                                         "--export-sheet", "--paper",  "--outline",
+                                         "--due-reminders", "--help",   "--version"};
+
+// The cells of a Markdown table row ("| a | b |"), trimmed; a "|" inside backticks stays in its cell.
+std::vector<std::string> Cells(const std::string& row) {
+    std::vector<std::string> out;
+    std::string cell;
+    bool code = false;
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        const char c = row[i];
+        if (c == '`') code = !code;
+        if (c == '|' && !code) {
+            const auto b = cell.find_first_not_of(' '), e = cell.find_last_not_of(' ');
+            out.push_back(b == std::string::npos ? "" : cell.substr(b, e - b + 1));
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(CommandLine, TheDocsListEveryFlagAndStepEachWithAnExampleThatWorks) {
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/docs/running-headless.md");
+    ASSERT_TRUE(in) << "docs/running-headless.md";
+    std::set<std::string> flags;
+    std::set<int> kinds;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| `", 0) != 0) continue;
+        const auto cells = Cells(line);
+        ASSERT_EQ(cells.size(), 3u) << line;
+        const std::string form = cells[0].substr(1, cells[0].find('`', 1) - 1);
+        const std::string& example = cells[2];
+        ASSERT_GE(example.size(), 2u) << line;
+        const std::string code = example.substr(1, example.find('`', 1) - 1);
+        if (form.rfind("--", 0) == 0) {
+            const std::string flag = form.substr(0, form.find(' '));
+            flags.insert(flag);
+            EXPECT_EQ(code.rfind("build/quorvel ", 0), 0u) << line;
+            EXPECT_NE(code.find(flag), std::string::npos) << line;
+        } else {
+            auto parsed = Quorvel::Engine::ParseScript(code);
+            ASSERT_TRUE(parsed.ok()) << line << ": " << parsed.error;
+            ASSERT_EQ(parsed.steps.size(), 1u) << line;
+            EXPECT_EQ(code.substr(0, code.find(' ')), form.substr(0, form.find(' '))) << line;
+            kinds.insert(static_cast<int>(parsed.steps[0].kind));
+        }
+    }
+    EXPECT_EQ(flags, std::set<std::string>(kFlags.begin(), kFlags.end()));
+    EXPECT_EQ(kinds.size(), kStepKinds) << "a kind of step is missing from the docs";
+}
+
 TEST(CommandLine, HelpListsEveryFlagAndStepEachWithAnExampleThatWorks) {
     Sandbox box;
     Exit e = RunGame(box, {"--help"});
@@ -146,10 +208,7 @@ TEST(CommandLine, HelpListsEveryFlagAndStepEachWithAnExampleThatWorks) {
     ASSERT_EQ(e.code, 0) << e.log;
     // Every option the program takes, each with an example that uses it.
     const auto flags = FormsAndExamples(HelpBlock(e.log, "Usage: quorvel [options]"));
-    const std::vector<std::string> wanted = {"--level",      "--import", "--headless",      "--size",
-                                             "--data-dir",   "--assets-dir", "--script",    "--export-video",
-                                             "--export-sheet", "--paper", "--outline",
-                                             "--due-reminders", "--help", "--version"};
+    const std::vector<std::string>& wanted = kFlags;
     std::set<std::string> listed;
     for (const auto& [form, example] : flags) {
         const std::string flag = form.substr(0, form.find(' '));
@@ -171,7 +230,7 @@ TEST(CommandLine, HelpListsEveryFlagAndStepEachWithAnExampleThatWorks) {
         ASSERT_EQ(parsed.steps.size(), 1u);
         kinds.insert(static_cast<int>(parsed.steps[0].kind));
     }
-    EXPECT_EQ(kinds.size(), 12u) << "a kind of step is missing from --help";
+    EXPECT_EQ(kinds.size(), kStepKinds) << "a kind of step is missing from --help";
 }
 
 TEST(CommandLine, WithoutADisplayTheGameOffersTheSampleTourWhichRuns) {
