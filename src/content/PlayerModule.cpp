@@ -5,6 +5,7 @@
 
 #include "content/ArchiveUtility.h"
 #include "content/Gzip.h"
+#include "content/LevelPackage.h"
 #include "content/AtomicFile.h"
 #include "content/IdRule.h"
 #include "content/PhotoImport.h"
@@ -764,12 +765,17 @@ Engine::Coroutine PlayerModule::LoadLogoPngAssetAsync(
     // The package is opened in a folder of its own ("." is no id character, so no level's files
     // can be named so): whatever the archives hold lands there and nowhere else in the cache.
     const std::string work = zipDir + level + ".open";
-    const std::string inner = work + "/" + level + ".dat";
-    const std::string colour = work + "/" + level + "/" + level + "_color.jpg";
     ArchiveUtility::DelDir(work);  // leftovers of an opening that was cut short
 
+    std::optional<std::string> folder;
+    auto unpack = [&] {
+        std::string why;
+        folder = Utility::LevelPackage::Unpack(outer, work, level, RuntimeDef::UnzipOutterPw(), RuntimeDef::UnzipInnerPw(), &why);
+        if (!folder) Engine::LogWarning("[PlayerModule] package of " + level + ": " + why);
+        return folder.has_value();
+    };
     if (FileExists(outer)) {
-        ArchiveUtility::DecompressZip(outer, work, RuntimeDef::UnzipOutterPw());
+        unpack();
     } else {
         auto request = Request(ArchiveUtility::LevelDataUrl(level), PackageOptions());
         if (request) co_await request;
@@ -777,15 +783,15 @@ Engine::Coroutine PlayerModule::LoadLogoPngAssetAsync(
             report({});
             co_return;
         }
-        if (ArchiveUtility::SaveZip(request->Bytes(), zipDir, level + ".pdf") &&
-            !ArchiveUtility::DecompressZip(outer, work, RuntimeDef::UnzipOutterPw())) {
-            // Not a package: keep no copy that would fail the same way next time.
+        if (ArchiveUtility::SaveZip(request->Bytes(), zipDir, level + ".pdf") && !unpack()) {
+            // Not a package, or a foreign one: keep no copy that would fail the same way next time.
             ArchiveUtility::DelArchive(outer);
         }
     }
     bool moved = false;
-    if (FileExists(inner) && ArchiveUtility::DecompressZip(inner, work, RuntimeDef::UnzipInnerPw())) {
+    if (folder) {
         // Without a colour picture there is nothing to hand on: never an earlier "tmp.jpg".
+        const std::string colour = *folder + "/" + level + "_color.jpg";
         moved = FileExists(colour) && ArchiveUtility::MoveFile(colour, ThumbDir(), "tmp.jpg");
     }
     ArchiveUtility::DelDir(work);

@@ -103,9 +103,14 @@ LevelFiles UnpackLevel(const fs::path& package, const std::string& id, const Pac
     auto outer = Utility::UnzipToMemory(package.string(), Outer(options), {}, &error);
     if (!outer) throw BuildError("the outer layer of the package cannot be opened (wrong outer password or a damaged file): " + error);
     const std::vector<std::uint8_t>* innerBytes = nullptr;
+    // The game refuses a package with anything but its own entries: they could replace other files.
     for (const auto& [name, bytes] : *outer)
         if (name == id + ".dat") innerBytes = &bytes;
     if (innerBytes == nullptr) throw BuildError("the package holds no " + id + ".dat");
+    // The game refuses a package with anything but its own entries: they could replace other files.
+    for (const auto& entry : *outer)
+        if (entry.first != id + ".dat")
+            throw BuildError("the package holds \"" + entry.first + "\", which is not one of " + id + "'s own entries");
 
     TempFile tmp;
     WriteFileAtomic(tmp.Path(), *innerBytes);
@@ -118,6 +123,7 @@ LevelFiles UnpackLevel(const fs::path& package, const std::string& id, const Pac
         else if (name == id + "/" + ZoneFileName(id)) f.zonePng = std::move(bytes), zone = true;
         else if (name == id + "/" + GreyFileName(id)) f.greyJpg = std::move(bytes), grey = true;
         else if (name == id + "/" + MarkFileName(id)) f.markJson.assign(bytes.begin(), bytes.end()), mark = true;
+        else throw BuildError(id + ".dat holds \"" + name + "\", which is not one of " + id + "'s own entries");
     }
     std::string missing;
     if (!colour) missing += " " + ColourFileName(id);

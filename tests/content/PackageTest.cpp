@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerFixture.h"
+#include "content/LevelPackage.h"
 
 using namespace ContentTest;
 using Quorvel::Utility::ZipEncryption;
@@ -12,7 +13,10 @@ namespace {
 
 // A level package as the content tools make it: an outer archive (outer password) holding
 // <level>.dat, an inner archive (inner password) holding <level>/ with the picture files.
-std::string Package(const std::string& level, bool withColour = true) {
+// `innerExtra` and `outerExtra`: further entries (name, content) of either layer.
+using Extras = std::vector<std::pair<std::string, std::string>>;
+std::string Package(const std::string& level, bool withColour = true, const Extras& innerExtra = {},
+                    const Extras& outerExtra = {}) {
     auto inner = ZipWriter::CreateInMemory();
     inner->SetEncryption(ZipEncryption::Aes256, RuntimeDef::UnzipInnerPw());
     if (withColour) {
@@ -21,12 +25,14 @@ std::string Package(const std::string& level, bool withColour = true) {
     EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_grey.jpg", "grey of " + level));
     EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_zone.jpg", "zones of " + level));
     EXPECT_TRUE(inner->AddBytes(level + "/" + level + "_mark.json", "{}"));
+    for (const auto& [name, text] : innerExtra) EXPECT_TRUE(inner->AddBytes(name, text));
     EXPECT_TRUE(inner->Close());
     auto innerBytes = inner->TakeBytes();
     auto outer = ZipWriter::CreateInMemory();
     outer->SetEncryption(ZipEncryption::Aes256, RuntimeDef::UnzipOutterPw());
     EXPECT_TRUE(outer->AddBytes(level + ".dat",
                                 {reinterpret_cast<const char*>(innerBytes.data()), innerBytes.size()}));
+    for (const auto& [name, text] : outerExtra) EXPECT_TRUE(outer->AddBytes(name, text));
     EXPECT_TRUE(outer->Close());
     auto bytes = outer->TakeBytes();
     return {bytes.begin(), bytes.end()};
@@ -188,4 +194,57 @@ TEST_F(Packages, AnOverFullLevelCacheLosesItsLeastRecentlyUsedButNeverAPictureIn
     for (const char* gone : {"p000", "p008", "p009"}) EXPECT_FALSE(fs::exists(Data("cache/l/" + std::string(gone) + ".pdf"))) << gone;
     for (const char* kept : {"p001", "p007", "p010", "p207"})
         EXPECT_TRUE(fs::exists(Data("cache/l/" + std::string(kept) + ".pdf"))) << kept;
+}
+
+// A package may carry only its own level's entries: one named like another cache file would
+// replace it (another picture's package or mark file), so the whole package is refused.
+TEST_F(Packages, APackageWithEntriesOfAnotherLevelIsRefusedAndReplacesNothing) {
+    using Quorvel::Utility::LevelPackage;
+    const std::string other = Package("w2");
+    struct Case {
+        const char* what;
+        Extras inner, outer;
+    } cases[] = {
+        {"outer: another picture's package", {}, {{"w2.pdf", "planted"}}},
+        {"outer: another picture's mark file", {}, {{"w2/w2_mark.json", "planted"}}},
+        {"outer: a second inner archive", {}, {{"w2.dat", "planted"}}},
+        {"inner: another picture's mark file", {{"w2/w2_mark.json", "planted"}}, {}},
+        {"inner: a file at the top", {{"w2.pdf", "planted"}}, {}},
+        {"inner: a fifth file in its own folder", {{"w1/w1_extra.json", "planted"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Data("cache"));
+        WriteFile(Data("cache/l/w2.pdf"), other);
+        WriteFile(Data("cache/l/w2/w2_mark.json"), "w2's own");
+        WriteFile(Data("cache/l/w1.pdf"), Package("w1", true, c.inner, c.outer));
+        std::string why;
+        EXPECT_FALSE(LevelPackage::UnpackInto(Data("cache/l/w1.pdf"), PlayerModule::ZipCacheDir(), "w1",
+                                              RuntimeDef::UnzipOutterPw(), RuntimeDef::UnzipInnerPw(), &why));
+        EXPECT_NE(why.find("not one of w1's own entries"), std::string::npos) << why;
+        EXPECT_EQ(Save("w1").value_or("<no callback>"), "") << "the colour picture is not handed on either";
+        EXPECT_EQ(ReadFile(Data("cache/l/w2.pdf")), other);
+        EXPECT_EQ(ReadFile(Data("cache/l/w2/w2_mark.json")), "w2's own");
+        EXPECT_EQ(ListFiles(Data("cache/l")),
+                  (std::vector<std::string>{"w1.pdf", "w2.pdf", "w2/", "w2/w2_mark.json"}))
+            << "no folder of the opening is left";
+    }
+}
+
+TEST_F(Packages, APackageMovesIntoPlaceWholeReplacingAnEarlierFolder) {
+    using Quorvel::Utility::LevelPackage;
+    WriteFile(Data("cache/l/w3.pdf"), Package("w3"));
+    WriteFile(Data("cache/l/w3/w3_color.jpg"), "stale colour");
+    WriteFile(Data("cache/l/w3/w3_stale.txt"), "left by an older version");
+    ASSERT_TRUE(LevelPackage::UnpackInto(Data("cache/l/w3.pdf"), PlayerModule::ZipCacheDir(), "w3",
+                                         RuntimeDef::UnzipOutterPw(), RuntimeDef::UnzipInnerPw()));
+    EXPECT_EQ(ListFiles(Data("cache/l")),
+              (std::vector<std::string>{"w3.pdf", "w3/", "w3/w3_color.jpg", "w3/w3_grey.jpg", "w3/w3_mark.json",
+                                        "w3/w3_zone.jpg"}));
+    EXPECT_EQ(ReadFile(Data("cache/l/w3/w3_color.jpg")), "colour of w3");
+    // A package that does not open leaves the earlier folder as it was.
+    WriteFile(Data("cache/l/w3.pdf"), "PK damaged");
+    EXPECT_FALSE(LevelPackage::UnpackInto(Data("cache/l/w3.pdf"), PlayerModule::ZipCacheDir(), "w3",
+                                          RuntimeDef::UnzipOutterPw(), RuntimeDef::UnzipInnerPw()));
+    EXPECT_EQ(ReadFile(Data("cache/l/w3/w3_color.jpg")), "colour of w3");
 }

@@ -173,6 +173,49 @@ TEST(Package, BrokenPackagesFailWithTheLayerNamed) {
         ASSERT_EQ(problems.size(), 1u) << c.name;
         EXPECT_NE(problems[0].find(path.string()), std::string::npos);
     }
+    // Entries of another level (or any other name) beside the level's own: the game refuses the
+    // package, so validate says so.
+    auto zipOf = [](const std::string& pw, const std::vector<std::pair<std::string, std::string>>& entries) {
+        auto z = Quorvel::Utility::ZipWriter::CreateInMemory();
+        z->SetEncryption(Quorvel::Utility::ZipEncryption::Aes256, pw);
+        for (const auto& [name, data] : entries) EXPECT_TRUE(z->AddBytes(name, data));
+        EXPECT_TRUE(z->Close());
+        auto b = z->TakeBytes();
+        return std::string(b.begin(), b.end());
+    };
+    const std::string innerPw = Quorvel::Utility::RuntimeDef::UnzipInnerPw();
+    const std::string outerPw = Quorvel::Utility::RuntimeDef::UnzipOutterPw();
+    auto text = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+    const std::vector<std::pair<std::string, std::string>> own = {
+        {id + "/" + ColourFileName(id), text(files.colourJpg)},
+        {id + "/" + ZoneFileName(id), text(files.zonePng)},
+        {id + "/" + GreyFileName(id), text(files.greyJpg)},
+        {id + "/" + MarkFileName(id), files.markJson}};
+    struct Foreign {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> inner, outer;
+        const char* named;
+    };
+    const Foreign foreign[] = {
+        {"another picture's package in the outer layer", {}, {{"v02000.pdf", "x"}}, "\"v02000.pdf\""},
+        {"another picture's mark file in the inner layer", {{"v02000/v02000_mark.json", "{}"}}, {}, "\"v02000/v02000_mark.json\""},
+    };
+    for (const auto& f : foreign) {
+        auto innerEntries = own;
+        innerEntries.insert(innerEntries.end(), f.inner.begin(), f.inner.end());
+        std::vector<std::pair<std::string, std::string>> outerEntries = {{id + ".dat", zipOf(innerPw, innerEntries)}};
+        outerEntries.insert(outerEntries.end(), f.outer.begin(), f.outer.end());
+        const auto path = tmp / (id + ".pdf");
+        WriteFileAtomic(path, zipOf(outerPw, outerEntries));
+        auto problems = ValidatePackage(path, {});
+        ASSERT_EQ(problems.size(), 1u) << f.what;
+        EXPECT_NE(problems[0].find(f.named), std::string::npos) << f.what << ": " << problems[0];
+        EXPECT_NE(problems[0].find("not one of " + id + "'s own entries"), std::string::npos) << problems[0];
+    }
+    // The same entries without the foreign one make a valid package.
+    WriteFileAtomic(tmp / (id + ".pdf"), zipOf(outerPw, {{id + ".dat", zipOf(innerPw, own)}}));
+    EXPECT_NO_THROW(UnpackLevel(tmp / (id + ".pdf"), id, {}));
+
     // A package that lacks a file of the level folder.
     LevelFiles noMark = files;
     auto w = Quorvel::Utility::ZipWriter::CreateInMemory();

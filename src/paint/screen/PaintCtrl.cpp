@@ -9,6 +9,7 @@
 #include "content/ArchiveUtility.h"
 #include "content/AtomicFile.h"
 #include "content/IdRule.h"
+#include "content/LevelPackage.h"
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
@@ -312,14 +313,13 @@ Coroutine PaintCtrl::UnpackCachedPackageAsync(std::shared_ptr<bool> ok) {
     // Decrypting and writing some megabytes would stall the frames: a worker thread does it, with
     // its own copies of the paths.
     struct Job {
-        std::string outer, inner, dir, outerPw, innerPw;
+        std::string outer, dir, level, outerPw, innerPw;
         std::vector<std::string> files;
     };
-    Job job{ZipOutterFile(), ZipInnerFile(), ZipCacheDir(), RuntimeDef::UnzipOutterPw(), RuntimeDef::UnzipInnerPw(),
+    Job job{ZipOutterFile(), ZipCacheDir(), level, RuntimeDef::UnzipOutterPw(), RuntimeDef::UnzipInnerPw(),
             {ColorFile(), ZoneFile(), MarkFile(), GreyFile()}};
     auto result = std::make_shared<std::future<bool>>(std::async(std::launch::async, [job] {
-        if (!ArchiveUtility::DecompressZip(job.outer, job.dir, job.outerPw)) return false;
-        if (Exists(job.inner) && !ArchiveUtility::DecompressZip(job.inner, job.dir, job.innerPw)) return false;
+        if (!Utility::LevelPackage::UnpackInto(job.outer, job.dir, job.level, job.outerPw, job.innerPw)) return false;
         for (const auto& f : job.files)
             if (!Exists(f)) return false;
         return true;

@@ -13,6 +13,7 @@
 
 #include "content/ArchiveUtility.h"
 #include "content/IdRule.h"
+#include "content/LevelPackage.h"
 #include "engine/services/DataLayout.h"
 #include "content/PhotoImport.h"
 #include "engine/App.h"
@@ -88,18 +89,18 @@ std::optional<ReplaySource> LoadReplaySource(const std::string& dataDir, const s
     static std::atomic<int> serial{0};
     WorkDir work(layout.ZipCacheDir() + level + ".video" + std::to_string(::getpid()) + "-" +
                  std::to_string(serial++));
-    const std::string inner = work.path + "/" + level + ".dat";
-    const std::string files = work.path + "/" + level + "/" + level;
-    if (!ArchiveUtility::DecompressZip(package, work.path, RuntimeDef::UnzipOutterPw()) ||
-        (Exists(inner) && !ArchiveUtility::DecompressZip(inner, work.path, RuntimeDef::UnzipInnerPw()))) {
-        Fail(error, "the package of " + level + " does not open");
+    std::string why;
+    auto folder = Utility::LevelPackage::Unpack(package, work.path, level, RuntimeDef::UnzipOutterPw(),
+                                               RuntimeDef::UnzipInnerPw(), &why);
+    if (!folder) {
+        Fail(error, "the package of " + level + " does not open: " + why);
         return std::nullopt;
     }
+    const std::string files = *folder + "/" + level;
 
     ReplaySource src;
     src.level = level;
     src.order = std::move(progress->finishedZones);
-    std::string why;
     auto markText = Engine::FileSystem::ReadText(files + "_mark.json");
     std::optional<PaintMarkData> mark = markText ? PaintMarkData::FromJson(*markText, &why) : std::nullopt;
     if (!mark) {
