@@ -220,3 +220,49 @@ TEST_F(PaintLoad, AHalfFinishedPictureReopensWithItsZonesAndTheFirstIncompleteCo
 }
 
 }  // namespace
+
+namespace {
+TEST_F(PaintLoad, APictureThatFailsToLoadIsNeverRecordedAsFinished) {
+    using Quorvel::GamePlay::PaintMarkData;
+    using Quorvel::Module::LevelState;
+    const LevelPlan plan = GridPlan(64, 64, 4, 4, 3);
+    struct Case {
+        const char* what;
+        std::function<void(PaintMarkData&)> damage;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"a mark file without colours", [](PaintMarkData& m) { m.sketches.clear(); }, false},
+        {"colours without zones", [](PaintMarkData& m) { for (auto& s : m.sketches) s.zones.clear(); }, false},
+        {"no zones at all",
+         [](PaintMarkData& m) {
+             m.zones.clear();
+             for (auto& s : m.sketches) s.zones.clear();
+         },
+         false},
+        // The sound case: every zone of a good mark file filled already.
+        {"a complete picture", nullptr, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = "lvdone" + std::to_string(n++);
+        BuiltLevel lv = BuildLevel(id, plan);
+        PaintProgress all;
+        for (const auto& z : lv.mark.zones) all.AddFilled(z.uid);
+        ASSERT_TRUE(ArchiveUtility::SaveArchive(all, WorkDir(id).string(), "pp.sv", true));
+        if (c.damage) {
+            c.damage(lv.mark);
+            lv.markJson = lv.mark.ToJson();
+        }
+        WriteFile(dir.Path() / "assets/Levels" / (id + ".pdf"), PackageBytes(lv));
+        EXPECT_FALSE(Open(id));
+        EXPECT_EQ(Game()->loadError, -1);
+        EXPECT_EQ(Player()->GetLevelState(id) == LevelState::Finished, c.finished);
+        MakeApp();
+        Player()->Init();
+        EXPECT_EQ(Player()->GetLevelState(id) == LevelState::Finished, c.finished) << "as stored";
+        MakeApp();
+    }
+}
+}  // namespace

@@ -428,6 +428,16 @@ Coroutine PaintCtrl::LoadPaintDataCoroutine() {
         SetLoadError();
         co_return;
     }
+    // A colour without zones counts as complete below; a mark file with nothing to paint at all is
+    // a damaged one, and such a picture must not be recorded as finished.
+    const bool nothingToPaint =
+        mark->zones.empty() ||
+        std::none_of(mark->sketches.begin(), mark->sketches.end(), [](const PaintSketch& s) { return !s.zones.empty(); });
+    if (nothingToPaint) {
+        LogWarning("[PaintCtrl] mark file of " + level + " has no zones to paint");
+        SetLoadError();
+        co_return;
+    }
     paintMarkData = std::make_shared<PaintMarkData>(std::move(*mark));
 
     Utility::RemoveLeftoverTemporaries(ArchiveDir());
