@@ -1,5 +1,8 @@
 #include "content/ArchiveUtility.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -232,8 +235,77 @@ bool ArchiveUtility::QueueText(std::string_view json, const std::string& dir, co
                                bool encryp) {
     auto stored = StoredForm(json, encryp);
     if (!stored) return false;
-    SaveQueue::Get().Submit(dir, archive, std::move(*stored));
+    const std::string path = dir + "/" + archive;
+    SaveQueue::Get().Submit(dir, archive, std::move(*stored), [path, encryp] { KeepGeneration(path, encryp); });
     return true;
+}
+
+bool ArchiveUtility::IsFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+void ArchiveUtility::KeepGeneration(const std::string& path, bool encryp) {
+    auto text = LoadText(path, encryp);
+    // A damaged file is never the good generation; the one kept before stays.
+    if (!text || !Json::Json::accept(*text)) return;
+    std::error_code ec;
+    const fs::path prev = GenerationOf(path);
+    const fs::path tmp = prev.string() + ".new";
+    fs::remove(tmp, ec);
+    // A second name for the file about to be replaced: the new archive gets a new inode by its
+    // rename, so the old one stays as it was.
+    fs::create_hard_link(path, tmp, ec);
+    if (ec) {  // a file system without hard links: a copy
+        auto bytes = LoadBytes(path);
+        std::string error;
+        if (!bytes || !WriteFileAtomic(tmp, AsText(*bytes), &error)) return;
+    }
+    fs::rename(tmp, prev, ec);
+    if (ec) fs::remove(tmp, ec);
+}
+
+void ArchiveUtility::KeepDamaged(const std::string& path) {
+    const fs::path p(path);
+    const std::string stem = p.filename().string() + DamagedInfix;
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    // Copies of the same second are numbered after the highest one, so the names keep their order.
+    const std::string base = stem + stamp;
+    std::error_code ec;
+    int highest = 0;
+    for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        if (n.rfind(base, 0) != 0) continue;
+        highest = std::max(highest, n.size() == base.size() ? 1 : std::atoi(n.c_str() + base.size() + 1));
+    }
+    const int next = highest + 1;
+    fs::path target = p.parent_path() / (next == 1 ? base : base + "-" + (next < 10 ? "0" : "") + std::to_string(next));
+    fs::rename(p, target, ec);
+    if (ec) {
+        Engine::LogWarning("[ArchiveUtility] " + path + " does not read and cannot be kept aside: " + ec.message());
+        return;
+    }
+    Engine::LogWarning("[ArchiveUtility] " + path + " does not read: kept as " + target.filename().string());
+    // The oldest copies go first; the names sort by their time.
+    std::vector<fs::path> copies;
+    for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().rfind(stem, 0) == 0) copies.push_back(it->path());
+    std::sort(copies.begin(), copies.end());
+    for (std::size_t i = 0; i + MaxDamagedCopies < copies.size(); ++i) fs::remove(copies[i], ec);
+}
+
+void ArchiveUtility::RestoreGeneration(const std::string& path) {
+    auto bytes = LoadBytes(GenerationOf(path));
+    std::string error;
+    if (!bytes || !WriteFileAtomic(path, AsText(*bytes), &error)) {
+        Engine::LogWarning("[ArchiveUtility] cannot restore " + path + " from its last good generation: " + error);
+        return;
+    }
+    Engine::LogWarning("[ArchiveUtility] " + path + " restored from its last good generation");
 }
 
 void ArchiveUtility::DeliverSaveResults() {
@@ -278,6 +350,8 @@ bool ArchiveUtility::SaveRecord(const std::optional<std::string>& json, const st
         NoteSave(path, false);
         return false;
     }
+    SaveQueue::Get().WaitFor(path);
+    KeepGeneration(path, encryp);
     const bool ok = SaveText(*json, dir, archive, encryp);
     NoteSave(path, ok);
     return ok;

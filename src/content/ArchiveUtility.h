@@ -55,6 +55,28 @@ public:
         if (!text) return std::nullopt;
         return FromJsonText<T>(*text);
     }
+    // A player file: LoadArchive, and when the file is there but does not read, it is kept beside
+    // as "<name>.damaged-<UTC time>" (at most three, the oldest deleted first), logged once, and
+    // replaced by its last good generation ("<name>.prev", kept by every SaveArchive) where that
+    // reads. Nothing when neither reads: the caller starts a fresh record.
+    template <class T>
+    static std::optional<T> LoadPlayerArchive(const std::string& archiveFilePath, bool encryp = false) {
+        if (auto r = LoadArchive<T>(archiveFilePath, encryp)) return r;
+        const std::string prev = GenerationOf(archiveFilePath);
+        const bool present = IsFile(archiveFilePath);
+        if (!present && !IsFile(prev)) return std::nullopt;  // a first start
+        auto older = LoadArchive<T>(prev, encryp);
+        if (present) KeepDamaged(archiveFilePath);
+        if (older) RestoreGeneration(archiveFilePath);
+        return older;
+    }
+    // "<path>.prev"; "<path>.damaged-" followed by the UTC time.
+    static std::string GenerationOf(const std::string& path) { return path + ".prev"; }
+    static constexpr const char* DamagedInfix = ".damaged-";
+    static constexpr int MaxDamagedCopies = 3;
+    // Renames the file to its damaged name (logged), deleting the oldest copies beyond the cap.
+    static void KeepDamaged(const std::string& path);
+
     // Always encrypted; failures only return false (no warning).
     template <class T>
     static bool SaveJsonFile(const T& data, const std::string& dir, const std::string& archive) {
@@ -130,6 +152,11 @@ public:
     }
 
 private:
+    static bool IsFile(const std::string& path);
+    // The last good generation written back in place of a damaged or missing file (logged).
+    static void RestoreGeneration(const std::string& path);
+    // Before `path` is replaced: it becomes "<path>.prev" when it reads as an archive.
+    static void KeepGeneration(const std::string& path, bool encryp);
     static bool QueueText(std::string_view json, const std::string& dir, const std::string& archive,
                           bool encryp);
     // `json`: the record's text, nothing when it could not be made.

@@ -214,28 +214,28 @@ void PlayerModule::LoadArchive() {
 
 void PlayerModule::LoadStatArchive() {
     const std::string dir = PlayerArchiveDir() + "/";
-    statArchive = ArchiveUtility::LoadArchive<PlayerStatArchive>(dir + StatArchiveFile, true);
+    statArchive = ArchiveUtility::LoadPlayerArchive<PlayerStatArchive>(dir + StatArchiveFile, true);
     if (!statArchive) {
         statArchive = PlayerStatArchive{};
         statArchive->firstLoginTime = DateTime::Now();
         SaveStatArchive();
     }
     auto progress =
-        ArchiveUtility::LoadArchive<Utility::OrderedDict<std::int32_t>>(dir + ProgressArchiveFile, true);
+        ArchiveUtility::LoadPlayerArchive<Utility::OrderedDict<std::int32_t>>(dir + ProgressArchiveFile, true);
     if (progress) {
         progressDictArchive = std::move(*progress);
     } else {
         progressDictArchive.clear();
         SaveProgressArchive();
     }
-    favLevelArchive = ArchiveUtility::LoadArchive<std::vector<std::string>>(dir + FavArchiveFile, true);
+    favLevelArchive = ArchiveUtility::LoadPlayerArchive<std::vector<std::string>>(dir + FavArchiveFile, true);
     if (!favLevelArchive) {
         favLevelArchive.emplace();
         SaveFavArchive();
     }
     favLevelHash = std::unordered_set<std::string>(favLevelArchive->begin(), favLevelArchive->end());
     auto updates =
-        ArchiveUtility::LoadArchive<Utility::OrderedDict<DateTime>>(dir + UpdateArchiveFile, false);
+        ArchiveUtility::LoadPlayerArchive<Utility::OrderedDict<DateTime>>(dir + UpdateArchiveFile, false);
     if (updates) {
         updateArchive = std::move(*updates);
     } else {

@@ -24,15 +24,16 @@ SaveQueue::~SaveQueue() {
     if (worker_.joinable()) worker_.join();
 }
 
-void SaveQueue::Submit(std::string dir, std::string name, std::string bytes) {
+void SaveQueue::Submit(std::string dir, std::string name, std::string bytes, std::function<void()> beforeWrite) {
     std::string path = dir + "/" + name;
     {
         std::lock_guard lock(mutex_);
         auto same = std::find_if(queue_.begin(), queue_.end(), [&](const Job& j) { return j.path == path; });
         if (same != queue_.end()) {
             same->bytes = std::move(bytes);
+            same->beforeWrite = std::move(beforeWrite);
         } else {
-            queue_.push_back({std::move(dir), std::move(name), std::move(path), std::move(bytes)});
+            queue_.push_back({std::move(dir), std::move(name), std::move(path), std::move(bytes), std::move(beforeWrite)});
         }
         if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
     }
@@ -78,6 +79,7 @@ void SaveQueue::Run() {
         if (!fs::is_directory(job.dir, ec) && !fs::create_directories(job.dir, ec) && !fs::is_directory(job.dir)) {
             r.error = "cannot create " + job.dir + ": " + ec.message();
         } else {
+            if (job.beforeWrite) job.beforeWrite();
             r.ok = WriteFileAtomic(fs::path(job.dir) / job.name, job.bytes, &r.error);
         }
         lock.lock();

@@ -6,6 +6,7 @@
 // can never land over a newer one. Results are taken on the main thread.
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,8 +30,9 @@ public:
     // Finishes every queued write, then stops the worker.
     ~SaveQueue();
 
-    // `dir` is created when missing.
-    void Submit(std::string dir, std::string name, std::string bytes);
+    // `dir` is created when missing. `beforeWrite` runs on the worker just before the file is
+    // replaced (it keeps the archive's last good generation).
+    void Submit(std::string dir, std::string name, std::string bytes, std::function<void()> beforeWrite = {});
     // Returns once no write of `path` is queued or running.
     void WaitFor(const std::string& path);
     // Returns once every write asked so far has ended.
@@ -43,6 +45,7 @@ public:
 private:
     struct Job {
         std::string dir, name, path, bytes;
+        std::function<void()> beforeWrite;
     };
     void Run();
     bool Busy(const std::string& path) const;

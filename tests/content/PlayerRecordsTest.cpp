@@ -9,6 +9,13 @@ using Quorvel::Module::LevelState;
 
 namespace {
 
+std::vector<std::string> DamagedCopies(const std::string& dir, const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& f : ListFiles(dir))
+        if (f.rfind(name + ".damaged-", 0) == 0) out.push_back(f);
+    return out;
+}
+
 class PlayerRecords : public PlayerFixture {
 protected:
     void SetUp() override {
@@ -159,6 +166,13 @@ TEST_F(PlayerRecords, DamagedArchivesAreReplacedByFreshOnes) {
     EXPECT_EQ(Decrypted("data/p/fa.sv"), "[]");
     EXPECT_TRUE(Player()->GetInProgressList().empty());
     EXPECT_EQ(ReadFile(Data("data/p/ua.sv")), R"({"gc":"07/01/2025 09:30:00"})");
+    // With no good generation to fall back on, the damaged files are still kept beside.
+    const std::map<std::string, std::string> kept = {{"sa.sv", "garbage"}, {"pa.sv", "{\"a\":40}"}};
+    for (const auto& [name, text] : kept) {
+        const auto copies = DamagedCopies(Data("data/p"), name);
+        ASSERT_EQ(copies.size(), 1u) << name;
+        EXPECT_EQ(ReadFile(Data("data/p/" + copies[0])), text);
+    }
 }
 
 TEST_F(PlayerRecords, AFailedArchiveWriteShowsTheDiskWarningAndKeepsTheRecord) {
@@ -242,4 +256,82 @@ TEST_F(PlayerRecords, AMissingShippedDocumentRaisesTheConfigurationError) {
     configErrors = 0;
     InitAndWait();
     EXPECT_EQ(configErrors, 1);
+}
+
+
+// A player file that does not read is kept beside, and the last good generation takes its place:
+// the works and the first start's date survive.
+TEST_F(PlayerRecords, ADamagedArchiveIsKeptAsideAndItsLastGoodGenerationRestored) {
+    struct Damage {
+        const char* what;
+        std::function<std::string(const std::string&)> of;
+    };
+    const Damage damages[] = {
+        {"truncated", [](const std::string& s) { return s.substr(0, s.size() / 2); }},
+        {"empty", [](const std::string&) { return std::string(); }},
+        {"random bytes", [](const std::string& s) {
+             std::string r(s.size() + 7, '\0');
+             for (std::size_t i = 0; i < r.size(); ++i) r[i] = static_cast<char>((i * 7919 + 13) % 251);
+             return r;
+         }},
+    };
+    const std::vector<std::string> archives = {"sa.sv", "pa.sv", "fa.sv", "ua.sv"};
+    std::vector<std::string> logged;
+    Quorvel::Engine::SetLogSink([&](Quorvel::Engine::LogLevel, std::string_view line) {
+        if (line.find("does not read") != std::string_view::npos) logged.emplace_back(line);
+    });
+    int round = 0;
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        fs::remove_all(Data("data/p"));
+        logged.clear();
+        now = DateTime{2025, 6, 10, 12, 0, 0, 0};
+        InitAndWait();
+        auto* p = Player();
+        p->UpdateLevelProgress("a", 40);
+        p->FinishLevel("c");
+        p->SaveProgressArchive();
+        p->AddOrRemoveFavList("A");
+        p->AddOrRemoveFavList("B");
+        p->UpdateLevelProgress("a", 50);  // the newest generation, the one damaged below
+        p->SaveProgressArchiveInBackground();
+        p->SetOpenCount(5);
+        ArchiveUtility::FinishBackgroundSaves();
+        std::map<std::string, std::string> damaged;
+        for (const auto& a : archives) {
+            ASSERT_TRUE(fs::exists(Data("data/p/" + a + ".prev"))) << a;
+            damaged[a] = d.of(ReadFile(Data("data/p/" + a)));
+            WriteFile(Data("data/p/" + a), damaged[a]);
+        }
+        now = DateTime{2025, 7, 1, 9, 30, 0, 0};
+        InitAndWait();
+        p = Player();
+        EXPECT_EQ(p->GetLevelProgress("a"), 40);
+        EXPECT_EQ(p->GetLevelState("c"), LevelState::Finished);
+        EXPECT_TRUE(p->IsLevelFav("A"));
+        EXPECT_NE(Decrypted("data/p/sa.sv").find("\"firstLoginTime\":\"06/10/2025 12:00:00\""), std::string::npos)
+            << "the unlock days go on from the first start";
+        for (const auto& a : archives) {
+            const auto copies = DamagedCopies(Data("data/p"), a);
+            ASSERT_EQ(copies.size(), 1u) << a;
+            EXPECT_EQ(ReadFile(Data("data/p/" + copies[0])), damaged[a]) << a;
+        }
+        EXPECT_EQ(logged.size(), archives.size()) << "each damaged file is logged once";
+        ++round;
+    }
+    EXPECT_EQ(round, 3);
+
+    // At most three damaged copies of a file, the oldest deleted first.
+    for (int i = 0; i < 5; ++i) {
+        WriteFile(Data("data/p/pa.sv"), "damaged " + std::to_string(i));
+        InitAndWait();
+        EXPECT_EQ(Player()->GetLevelProgress("a"), 40);
+    }
+    const auto copies = DamagedCopies(Data("data/p"), "pa.sv");
+    ASSERT_EQ(copies.size(), 3u);
+    std::vector<std::string> kept;
+    for (const auto& c : copies) kept.push_back(ReadFile(Data("data/p/" + c)));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"damaged 2", "damaged 3", "damaged 4"}));
+    Quorvel::Engine::SetLogSink({});
 }

@@ -441,7 +441,7 @@ Coroutine PaintCtrl::LoadPaintDataCoroutine() {
     paintMarkData = std::make_shared<PaintMarkData>(std::move(*mark));
 
     Utility::RemoveLeftoverTemporaries(ArchiveDir());
-    auto stored = ArchiveUtility::LoadArchive<PaintProgress>(ArchiveDir() + "/" + kProgressFile, true);
+    auto stored = ArchiveUtility::LoadPlayerArchive<PaintProgress>(ArchiveDir() + "/" + kProgressFile, true);
     progressWasStored_ = stored.has_value();
     paintProgress = std::make_shared<PaintProgress>(stored ? std::move(*stored) : PaintProgress{});
     paintProgress->ToHash();
