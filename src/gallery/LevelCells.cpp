@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
@@ -192,14 +193,17 @@ void LevelSingleCell::OnThumbnail(const Engine::TexturePtr& tex) {
 
 void LevelSingleCell::OnLevelCellBtn() {
     if (!levelData || levelData->n.empty()) return;
-    if (levelState != LevelState::Finished) {
+    // A picture of the player's own always opens its notice: deleting it is only offered there.
+    const bool mine = Utility::MyPictureUtility::IsMine(levelData->n);
+    if (levelState != LevelState::Finished && !mine) {
         if (auto* bus = Module::MessageModule::Instance())
             bus->PostMessage("EnterLevel", this, Module::TwoEventArgs(levelData->n, std::int32_t{1}));
         return;
     }
     auto* game = Module::GameModule::Instance();
     if (auto* prefab = Module::PrefabModule::Instance(); prefab && game)
-        prefab->PopNotifyWithTexture(game->uiCanvasTrans, levelData->n, UI::NotifyType::Finish);
+        prefab->PopNotifyWithTexture(game->uiCanvasTrans, levelData->n,
+                                     levelState == LevelState::Finished ? UI::NotifyType::Finish : UI::NotifyType::Progress);
 }
 
 void LevelSingleCell::OnFavBtn() {

@@ -1,5 +1,6 @@
 #include "gallery/WorksLevelCells.h"
 
+#include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Template.h"
 #include "frame/MessageModule.h"
@@ -102,8 +103,11 @@ void WorksLevelSingleCell::OnLevelCellBtn() {
             if (prefab && game) prefab->PopNotifyWithTexture(game->uiCanvasTrans, level, UI::NotifyType::Finish);
             break;
         default:
-            // A favourite never started opens for painting.
-            if (worksType == WorksType::Collection)
+            // A favourite never started opens for painting; one of the player's own pictures opens
+            // its notice, where it can be deleted too.
+            if (Utility::MyPictureUtility::IsMine(level)) {
+                if (prefab && game) prefab->PopNotifyWithTexture(game->uiCanvasTrans, level, UI::NotifyType::Progress);
+            } else if (worksType == WorksType::Collection)
                 if (auto* bus = Module::MessageModule::Instance())
                     bus->PostMessage("EnterLevel", this, Module::TwoEventArgs(level, std::int32_t{1}));
             break;

@@ -3,6 +3,7 @@
 // thumbnails and marks, and the category picture list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ImageLoadModule.h"
+#include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Texture.h"
@@ -468,3 +470,36 @@ TEST_F(GalleryTest, DragsScrollTheChapterAndTurnThePage) {
 }
 
 }  // namespace
+
+TEST_F(GalleryTest, APictureOfThePlayersOwnOpensItsNoticeEvenNeverPainted) {
+    Catalogue({2});
+    // Two pictures of the player's own: one never painted, one in progress.
+    std::vector<std::string> own;
+    for (int i = 0; i < 2; ++i) {
+        own.push_back(Utility::MyPictureUtility::NewId([&](const std::string& id) {
+            return std::find(own.begin(), own.end(), id) != own.end();
+        }));
+        fs::create_directories(Utility::MyPictureUtility::FolderOf(own.back()));
+        std::ofstream(Utility::MyPictureUtility::PackageOf(own.back())) << "package";
+    }
+    player()->UpdateLevelProgress(own[1], 20);
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    app->StepSeconds(1.0f);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "never painted" : "in progress");
+        auto* cell = CellShowing(own[i]);
+        ASSERT_NE(cell, nullptr) << "first chapter: my pictures";
+        posted.clear();
+        cell->OnLevelCellBtn();
+        app->StepFrames(2);
+        EXPECT_TRUE(PostedNamed("EnterLevel").empty()) << "not straight to painting";
+        auto* notice = Engine::Scene::FindObjectOfType<UI::UINotifyWithTexture>();
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->level, own[i]);
+        EXPECT_EQ(notice->notifyType, UI::NotifyType::Progress);
+        EXPECT_TRUE(notice->finishNotifyPanel->activeSelf()) << "with every action";
+        notice->HideForce();
+        app->StepFrames(2);
+    }
+}

@@ -3,6 +3,7 @@
 // every button of both panels wired.
 #include "ui_windows/WindowsKit.h"
 
+#include "content/PhotoImport.h"
 #include "ui/popup/UINotices.h"
 
 using namespace QuorvelTest;
@@ -322,4 +323,85 @@ TEST_F(NoticeTest, EveryButtonOfBothPanelsIsWired) {
         w->HideForce();
         app->Step();
     }
+}
+
+TEST_F(NoticeTest, APictureOfThePlayersOwnHasEveryActionPaintedOrNot) {
+    const std::string own = Utility::MyPictureUtility::NewId();
+    fs::create_directories(Utility::MyPictureUtility::FolderOf(own));
+    ASSERT_TRUE(Engine::FileSystem::WriteTextAtomic(Utility::MyPictureUtility::PackageOf(own), "package"));
+    ASSERT_TRUE(Utility::MyPictureUtility::IsMine(own));
+    struct Case {
+        const char* name;
+        int percent;  // -1: never painted
+        NotifyType type;
+        const char* continueText;  // empty: no continue button
+        std::vector<std::string> columns;  // the action columns shown, in order
+    };
+    const std::vector<Case> cases = {
+        {"never painted", -1, NotifyType::Progress, "START", {"ShareBtnCol", "SaveBtnCol", "DeleteBtnCol"}},
+        {"in progress", 40, NotifyType::Progress, "CONTINUE", {"ShareBtnCol", "SaveBtnCol", "RepaintBtnCol", "DeleteBtnCol"}},
+        {"finished", 100, NotifyType::Finish, "",
+         {"ShareBtnCol", "SaveBtnCol", "VideoBtnCol", "RepaintBtnCol", "DeleteBtnCol"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        P()->inProgressList.clear();
+        P()->finishedList.clear();
+        P()->progressDictArchive.clear();
+        if (c.percent >= 0) MakeWork(own, c.percent);
+        posted.clear();
+        auto* w = Pop(own, c.type);
+        ASSERT_NE(w, nullptr);
+        Engine::Ref<Engine::Node> root(w->node());
+        app->StepSeconds(0.3f, 0.05f);
+        EXPECT_FALSE(w->inProcessNotifyPanel->activeInHierarchy());
+        ASSERT_TRUE(w->finishNotifyPanel->activeInHierarchy());
+        // The shown columns, side by side and centred, above the continue button when it is there.
+        std::vector<std::string> shown;
+        std::vector<float> xs;
+        for (const auto& child : w->finishNotifyPanel->children()) {
+            const std::string& n = child->name();
+            if (child->activeSelf() && n.size() > 3 && n.compare(n.size() - 3, 3, "Col") == 0) {
+                shown.push_back(n);
+                xs.push_back(child->anchoredPosition.x);
+                EXPECT_EQ(child->anchoredPosition.y, *c.continueText ? UINotifyWithTexture::ActionRowRaisedY
+                                                                      : UINotifyWithTexture::ActionRowY);
+            }
+        }
+        EXPECT_EQ(shown, c.columns);
+        ASSERT_FALSE(xs.empty());
+        EXPECT_FLOAT_EQ(xs.front(), -xs.back());
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            EXPECT_FLOAT_EQ(xs[i] - xs[i - 1], UINotifyWithTexture::ActionColumnWidth);
+        Engine::Node* go = w->finishNotifyPanel->Find("ContinueBtn");
+        ASSERT_NE(go, nullptr);
+        EXPECT_EQ(go->activeSelf(), *c.continueText != 0);
+        Snap(std::string("notice_own_") + (c.percent < 0 ? "unpainted" : c.percent < 100 ? "in_progress" : "finished"));
+        if (*c.continueText) {
+            EXPECT_EQ(go->Find("Label")->GetComponent<Engine::Text>()->text(), L(c.continueText));
+            ASSERT_TRUE(app->Tap(go->Path()));
+            EXPECT_TRUE(Gone(root));
+            ASSERT_EQ(PostedNamed("EnterLevel").size(), 1u);
+            EXPECT_EQ(PostedNamed("EnterLevel")[0].text, std::vector<std::string>{own});
+        } else {
+            w->HideForce();
+        }
+        app->StepSeconds(0.3f, 0.05f);
+    }
+    // Deleting it from the notice, never painted: the picture's own folder goes.
+    P()->inProgressList.clear();
+    P()->progressDictArchive.clear();
+    fs::remove_all(WorkDir(own));
+    auto* w = Pop(own, NotifyType::Progress);
+    ASSERT_NE(w, nullptr);
+    app->StepSeconds(0.3f, 0.05f);
+    ASSERT_TRUE(app->Tap(w->finishNotifyPanel->Find("DeleteBtnCol/DeleteBtn")->Path()));
+    auto* ask = Confirmation(w);
+    ASSERT_NE(ask, nullptr);
+    app->StepSeconds(0.25f, 0.05f);
+    ASSERT_TRUE(app->Tap(ask->confirmBtn->node()->Path()));
+    app->Step();
+    EXPECT_FALSE(fs::exists(Utility::MyPictureUtility::FolderOf(own)));
+    EXPECT_FALSE(Utility::MyPictureUtility::IsMine(own));
+    EXPECT_EQ(PostedNamed("RemoveRecord").size(), 1u);
 }

@@ -430,13 +430,17 @@ def notify_with_texture():
         small("VideoBtn", 0, "video", "VIDEO", 80, 160),
         small("RepaintBtn", 160, "replay", "BTN_REPAINT", 80, 160),
         small("DeleteBtn", 320, "trash", "BTN_DELETE", 80, 160),
+        # A picture of the player's own not finished yet: its actions above the way back to it
+        # (the code lays the shown columns out in a row).
+        dict(pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(640, 112)), "CONTINUE"),
+             active=False),
     ], active=False)
     return popup("NotifyWithTexture", {
         "type": "UINotifyWithTexture", "closeBtn": "Card/CloseBtn", "previewImage": "Card/Frame/Preview",
         "inProcessNotifyPanel": "Card/InProcessPanel", "finishNotifyPanel": "Card/FinishPanel",
         "shareBtn": "Card/FinishPanel/ShareBtnCol/ShareBtn", "saveBtn": "Card/FinishPanel/SaveBtnCol/SaveBtn",
         "saveImage": "Card/FinishPanel/SaveBtnCol/SaveBtn/Icon", "saveText": "Card/FinishPanel/SaveBtnCol/Label",
-        "continueBtns": ["Card/InProcessPanel/ContinueBtn"],
+        "continueBtns": ["Card/InProcessPanel/ContinueBtn", "Card/FinishPanel/ContinueBtn"],
         "repaintBtns": ["Card/InProcessPanel/RepaintBtnCol/RepaintBtn", "Card/FinishPanel/RepaintBtnCol/RepaintBtn"],
         "deleteBtns": ["Card/InProcessPanel/DeleteBtnCol/DeleteBtn", "Card/FinishPanel/DeleteBtnCol/DeleteBtn"],
         "videoBtn": "Card/FinishPanel/VideoBtnCol/VideoBtn"},

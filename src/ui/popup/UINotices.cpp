@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Input.h"
@@ -11,6 +12,7 @@
 #include "frame/MessageModule.h"
 #include "frame/RuntimeDef.h"
 #include "ui/locale/StringExtension.h"
+#include "ui/locale/UILocale.h"
 #include "ui/platform/PhotoAlbum.h"
 #include "ui/popup/PrefabModule.h"
 
@@ -163,8 +165,44 @@ void UIGDPRDialog::Fields(Engine::FieldMap& f) {
 void UINotifyWithTexture::SetData(const std::string& lvl, NotifyType type) {
     level = lvl;
     notifyType = type;
-    if (inProcessNotifyPanel) inProcessNotifyPanel->SetActive(type == NotifyType::Progress);
-    if (finishNotifyPanel) finishNotifyPanel->SetActive(type == NotifyType::Finish);
+    // A picture of the player's own is found nowhere else: its notice carries every action,
+    // painted or not, with the way back to painting it while it is not finished.
+    const bool mine = Utility::MyPictureUtility::IsMine(lvl);
+    const bool allActions = type == NotifyType::Finish || mine;
+    if (inProcessNotifyPanel) inProcessNotifyPanel->SetActive(!allActions);
+    if (finishNotifyPanel) finishNotifyPanel->SetActive(allActions);
+    if (!finishNotifyPanel || !allActions) return;
+    auto* pm = Module::PlayerModule::Instance();
+    const bool painted = pm && pm->GetLevelState(lvl) != Module::LevelState::Normal;
+    const bool withContinue = type != NotifyType::Finish;
+    for (Engine::Button* b : continueBtns) {
+        if (!b || !b->node()->IsChildOf(finishNotifyPanel)) continue;
+        b->node()->SetActive(withContinue);
+        if (Engine::Node* label = b->node()->Find("Label"))
+            if (auto* l = label->GetComponent<UILocale>()) l->SetKey(painted ? "CONTINUE" : "START");
+    }
+    // The timelapse shows a finished picture; starting over needs something painted.
+    if (videoBtn && videoBtn->node()->parent()) videoBtn->node()->parent()->SetActive(type == NotifyType::Finish);
+    const bool canRepaint = type == NotifyType::Finish || painted;
+    for (Engine::Button* b : repaintBtns)
+        if (b && b->node()->IsChildOf(finishNotifyPanel) && b->node()->parent()) b->node()->parent()->SetActive(canRepaint);
+    LayoutActions(finishNotifyPanel, withContinue);
+}
+
+void UINotifyWithTexture::LayoutActions(Engine::Node* panel, bool aboveContinue) {
+    // The shown action columns ("...Col") side by side, centred, in their template order; above
+    // the continue button when it is there.
+    std::vector<Engine::Node*> cols;
+    for (const auto& child : panel->children()) {
+        Engine::Node* c = child.get();
+        const std::string& n = c->name();
+        if (c->activeSelf() && n.size() > 3 && n.compare(n.size() - 3, 3, "Col") == 0) cols.push_back(c);
+    }
+    const float y = aboveContinue ? ActionRowRaisedY : ActionRowY;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        const float x = (float(i) - 0.5f * float(cols.size() - 1)) * ActionColumnWidth;
+        cols[i]->anchoredPosition = {x, y};
+    }
 }
 
 void UINotifyWithTexture::OnContinueBtn() {

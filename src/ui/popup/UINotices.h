@@ -121,6 +121,11 @@ public:
     // Alpha of the save button's label and icon while it is spent.
     static constexpr float SpentAlpha = 0.2f;
     static constexpr float NoticeSeconds = 1.5f;
+    // The row of action columns: each column's width, and its height in the panel without and
+    // with the continue button below it.
+    static constexpr float ActionColumnWidth = 160;
+    static constexpr float ActionRowY = 80;
+    static constexpr float ActionRowRaisedY = 152;
 
     void SetData(const std::string& level, NotifyType type);
     void OnContinueBtn();
@@ -141,6 +146,7 @@ public:
 
 private:
     void LoadPreview();
+    void LayoutActions(Engine::Node* panel, bool aboveContinue);
     void SetSaveAlpha(float alpha);
     void StopRoutines();
     Engine::Coroutine SaveCoroutine();
