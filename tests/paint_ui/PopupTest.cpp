@@ -1,5 +1,6 @@
 // Windows of the factory: entrances and exits of the four kinds, the factory's placement, its
 // archive reading, and the notices built on it.
+#include "engine/Font.h"
 #include "paint_ui/UiFixture.h"
 
 #include "engine/Template.h"
@@ -253,6 +254,56 @@ TEST_F(WindowTest, FloatNoticeDriftsFadesAndGoes) {
     EXPECT_FALSE(Gone(root));
     app->StepSeconds(0.35f + 0.05f, 0.05f);  // 2 s after the call, and the frame that ends it
     EXPECT_TRUE(Gone(root));
+}
+
+// The share fallback's message names a path: it wraps inside its pill, two lines at most, in
+// English and Japanese; a short notice keeps one line in a pill that fits it.
+TEST_F(WindowTest, ALongFloatNoticeWrapsInsideItsPillOnTwoLinesAtMost) {
+    const std::string path = "/home/player-with-a-long-name/Pictures/Quorvel/v01868 (2).jpg";
+    struct Case {
+        const char* locale;
+        const char* icu;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"en", "en", "No app to share with here: the picture is saved as " + path},
+        {"jp", "ja@lw=phrase", "共有できるアプリがありません。画像を " + path + " に保存しました"},
+        {"en", "en", "Saved to your photo album!"},
+    };
+    for (const Case& c : cases) {
+        Engine::SetLineBreakLocale(c.icu);
+        F()->PopFloatWarning(canvas, 1.5f, c.text);
+        app->Step();
+        Engine::Node* n = canvas->Find("FloatWarning");
+        ASSERT_NE(n, nullptr) << c.text;
+        auto* w = n->GetComponent<UI::UIFloatWarning>();
+        Engine::Text* t = w->text;
+        const Engine::Rect pill = n->rect();
+        const Engine::Rect label = t->node()->rect();
+        EXPECT_LE(pill.width, w->maxWidth + 0.5f) << c.text;
+        Engine::TextStyle st;
+        st.pixelSize = static_cast<int>(t->fontSize);
+        st.wrapWidth = t->wrap ? static_cast<int>(label.width) : 0;
+        const auto lines = Engine::WrappedLines(c.text, st);
+        EXPECT_LE(lines.size(), UI::UIFloatWarning::MaxLines) << c.text;
+        for (const auto& l : lines) {
+            int lw = 0, lh = 0;
+            Engine::MeasureText(l, st, &lw, &lh);
+            EXPECT_LE(float(lw), label.width + 0.5f) << l;
+            EXPECT_LE(label.width, pill.width) << l;
+        }
+        EXPECT_LE(t->preferredHeight(), label.height + 0.5f) << c.text;
+        EXPECT_GE(t->fontSize, UI::UIFloatWarning::MinFontSize);
+        if (c.text.size() < 40) {
+            EXPECT_EQ(lines.size(), 1u);
+            EXPECT_LT(pill.width, w->maxWidth);
+        } else {
+            EXPECT_EQ(lines.size(), 2u) << c.text;
+        }
+        Engine::Node::Destroy(n);
+        app->Step();
+    }
+    Engine::SetLineBreakLocale("en");
 }
 
 TEST_F(WindowTest, WarningDialogWithReopenRestartsTheApplication) {

@@ -542,7 +542,10 @@ void PaintCtrl::AfterInitPaint() {
     SetHighlightZone(-1);
     enterTime = std::chrono::steady_clock::now();
     if (PlayerModule* pm = Player()) pm->AddEnterLevelCount();
-    if (paintUICtrl) paintUICtrl->Init(paintMarkData->ZoneCount());
+    if (paintUICtrl) {
+        paintUICtrl->Init(paintMarkData->ZoneCount());
+        paintUICtrl->UpdateRemaining(paintMarkData->ZoneCount() - int(paintProgress->finishedZones.size()));
+    }
     EnableTouch();
     ClearCache();
     isInited = true;
@@ -849,6 +852,7 @@ void PaintCtrl::UpdateStoredProgress() {
         pm->UpdateLevelProgress(level, p);
         if (paintUICtrl) paintUICtrl->UpdateProgressBar(pm->GetLevelProgress(level));
     }
+    if (paintUICtrl) paintUICtrl->UpdateRemaining(zoneCount - filled);
 }
 
 void PaintCtrl::CompleteColor(std::int32_t key) {
@@ -984,9 +988,16 @@ void PaintCtrl::DoTips() {
         break;
     }
     if (!target || !mainCamera) return;
-    DisableTouch();
     Node* pic = PictureNode();
-    Vec2 world = pic ? pic->TransformPoint(target->position) : target->position;
+    FlyTo(pic ? pic->TransformPoint(target->position) : target->position);
+    paintProgress->usedTips += 1;
+    ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
+    if (paintUICtrl) paintUICtrl->UpdateTipsNumber();
+}
+
+void PaintCtrl::FlyTo(Engine::Vec2 world) {
+    if (!mainCamera) return;
+    DisableTouch();
     Node* cam = mainCamera->node();
     Tweens::Cancel(kCameraMoveId);
     Tweens::Cancel(kCameraZoomId);
@@ -995,9 +1006,6 @@ void PaintCtrl::DoTips() {
     Vec3 to = paintFlowCtrl ? paintFlowCtrl->ViewCentreFor(world, size) : Vec3(world, cam->localPosition().z);
     to.z = cam->localPosition().z;
     Tweens::LocalMove(cam, to, 0.5f).SetEase(Ease::InOutCubic).SetId(kCameraMoveId);
-    paintProgress->usedTips += 1;
-    ArchiveUtility::SaveArchive(*paintProgress, ArchiveDir(), kProgressFile, true);
-    if (paintUICtrl) paintUICtrl->UpdateTipsNumber();
     Ref<PaintCtrl> self(this);
     Tweens::OrthoSize(mainCamera, size, 0.5f)
         .SetEase(Ease::InOutCubic)
@@ -1005,6 +1013,60 @@ void PaintCtrl::DoTips() {
         .OnComplete([self] {
             if (PaintCtrl* me = self.get(); me && !me->exited_) me->EnableTouch();
         });
+}
+
+std::vector<std::int32_t> PaintCtrl::RemainingZones() const {
+    std::vector<std::int32_t> out;
+    if (!paintMarkData || !paintProgress) return out;
+    for (const PaintZone& z : paintMarkData->zones)
+        if (!paintProgress->HasFilled(z.uid)) out.push_back(z.uid);
+    return out;
+}
+
+Engine::Vec2 PaintCtrl::ZoneWorldPosition(std::int32_t zone) const {
+    Vec2 local{};
+    if (auto it = numLabelDict.find(zone); it != numLabelDict.end()) {
+        local = it->second.position;
+    } else if (const PaintZone* z = paintMarkData ? paintMarkData->GetZoneInfo(zone) : nullptr) {
+        local = {float(z->centerX - texWidth / 2), float(texHeight / 2 - z->centerY)};
+    }
+    Node* pic = PictureNode();
+    return pic ? pic->TransformPoint(local) : local;
+}
+
+void PaintCtrl::FlyToRemainingZone() {
+    if (!isInited || exited_ || finished_ || !mainCamera || !TouchEnabled()) return;
+    const std::vector<std::int32_t> left = RemainingZones();
+    if (left.empty() || int(left.size()) > PaintUICtrl::LastZonesCount) return;
+    // Nearest to what the player looks at among those not shown yet; once each was shown, round again.
+    const Vec3 c = mainCamera->node()->position();
+    auto nearest = [&](bool unseenOnly) {
+        std::int32_t best = 0;
+        float bestD = 0;
+        for (std::int32_t z : left) {
+            if (unseenOnly && shownRemaining_.count(z)) continue;
+            if (!unseenOnly && z == lastRemainingZone && left.size() > 1) continue;
+            const Vec2 p = ZoneWorldPosition(z);
+            const float d = (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y);
+            if (best == 0 || d < bestD) {
+                best = z;
+                bestD = d;
+            }
+        }
+        return best;
+    };
+    std::int32_t best = nearest(true);
+    if (best == 0) {
+        shownRemaining_.clear();
+        best = nearest(false);
+    }
+    if (best == 0) return;
+    lastRemainingZone = best;
+    shownRemaining_.insert(best);
+    // Its colour selected, so the next tap fills it.
+    if (const PaintZone* info = paintMarkData->GetZoneInfo(best); info && sketchCellControl)
+        sketchCellControl->OnSketchCellDelegate(info->sketchId, true);
+    FlyTo(ZoneWorldPosition(best));
 }
 
 float PaintCtrl::HintSize() const {

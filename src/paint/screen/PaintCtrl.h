@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <set>
 #include <vector>
 
 #include "engine/Coroutine.h"
@@ -131,6 +132,14 @@ public:
     void RefreshHighlight();
     void DoTips() override;
     void DoFill() override;
+    // The last zones (PaintUICtrl::LastZonesCount or fewer left in the picture): flies to the one
+    // nearest the view, another each time, and selects its colour. Free: no hint is counted, and
+    // progress and time are untouched.
+    void FlyToRemainingZone() override;
+    // Zones not yet filled, in the order of the mark data.
+    std::vector<std::int32_t> RemainingZones() const;
+    // Where a zone's number sits, in world space.
+    Engine::Vec2 ZoneWorldPosition(std::int32_t zone) const;
     void AutoPaint() override;
     bool IsAutoPainting() const { return autoPaintId_ != 0; }
     // Ends auto-fill after the zone it is filling, with input back on (Escape, or a tap while it
@@ -139,6 +148,11 @@ public:
     bool AutoPaintStopping() const { return stopAutoPaint_; }
     // The orthographic size a hint flies to: the near zoom, within the zoom limits.
     float HintSize() const;
+    // The camera to a world point at the hint's zoom in 0.5 s, input off meanwhile.
+    void FlyTo(Engine::Vec2 world);
+    // The zone the last-zones pill flew to last (0: none), and those it showed in this round.
+    std::int32_t lastRemainingZone = 0;
+    std::set<std::int32_t> shownRemaining_;
     // Keys while painting: + - = zoom, 0 fits, arrows pan, H hint, F fill, Tab / Shift+Tab colour.
     void OnKey(const std::string& key);
     // Moves the selection to the next (+1) or previous (-1) colour of the palette.

@@ -1,10 +1,12 @@
 #include "ui/popup/UINotices.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
+#include "engine/Font.h"
 #include "engine/Input.h"
 #include "engine/Template.h"
 #include "engine/Tween.h"
@@ -28,8 +30,33 @@ void UIFloatWarning::Show(const std::string& txt, float interval) {
     Node* n = node();
     if (text) {
         text->SetText(txt);
-        float w = std::min(maxWidth, text->preferredWidth() + 2 * padding);
-        n->sizeDelta.x = std::max(w, 2 * padding);
+        const float inner = maxWidth - 2 * padding;
+        if (text->preferredWidth() <= inner) {
+            text->wrap = false;
+            n->sizeDelta.x = std::max(text->preferredWidth() + 2 * padding, 2 * padding);
+        } else {
+            // Too long for one line (a path, say): the widest pill, wrapped, at most MaxLines lines;
+            // a smaller size when even that is not enough.
+            text->wrap = true;
+            Engine::TextStyle st;
+            st.lineSpacing = text->lineSpacing;
+            st.bold = text->bold;
+            st.wrapWidth = static_cast<int>(inner);
+            auto lines = [&] {
+                st.pixelSize = std::max(1, static_cast<int>(std::lround(text->fontSize)));
+                return Engine::WrappedLines(txt, st).size();
+            };
+            while (lines() > MaxLines && text->fontSize > MinFontSize) text->fontSize = std::max(MinFontSize, text->fontSize - 2);
+            int h = 0;
+            Engine::MeasureText(txt, st, nullptr, &h);
+            n->sizeDelta.x = maxWidth;
+            n->sizeDelta.y = std::max(n->sizeDelta.y, static_cast<float>(h) + 2 * VerticalPadding);
+            Node* label = text->node();
+            label->anchorMin = {0, 0};
+            label->anchorMax = {1, 1};
+            label->sizeDelta = {-2 * padding, -2 * VerticalPadding};
+            label->anchoredPosition = {0, 0};
+        }
     }
     n->SetLocalScale(1);
     n->anchoredPosition = {0, beginY};

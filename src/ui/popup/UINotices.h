@@ -28,6 +28,10 @@ public:
     // Widest the pill grows, and its padding around the text, in design units.
     float maxWidth = 960;
     float padding = 56;
+    // A text longer than one line wraps into at most this many, down to the smallest size.
+    static constexpr std::size_t MaxLines = 2;
+    static constexpr float MinFontSize = 24;
+    static constexpr float VerticalPadding = 20;
 
     void Show(const std::string& txt, float interval);
     void Hide();

@@ -220,13 +220,39 @@ void PaintUICtrl::Init(int _zoneCount) {
 }
 
 void PaintUICtrl::UpdateProgressBar(int progress) {
-    if (progressText) progressText->SetText(std::to_string(progress) + "%");
+    if (progressText && !lastZonesBtn_) progressText->SetText(std::to_string(progress) + "%");
     preProgress = progress;
     float from = ProgressBarValue();
     progressTarget = progress / 100.f;
     if (!progressBar) return;
     Tweens::CancelTarget(progressBar);
     Tweens::Value(from, progressTarget, 0.25f, [this](float v) { SetBar(v); }, progressBar).SetEase(Ease::OutQuad);
+}
+
+void PaintUICtrl::UpdateRemaining(int remaining) {
+    if (remaining < 1 || remaining > LastZonesCount || !progressText || finished_) return;
+    if (!lastZonesBtn_) {
+        // The pill turns into a button: the count in place of the bar and the percentage.
+        Node* pill = progressText->node()->parent();
+        if (!pill) return;
+        if (progressRect) progressRect->SetActive(false);
+        Node* t = progressText->node();
+        t->anchorMin = {0, 0};
+        t->anchorMax = {1, 1};
+        t->pivot = {0.5f, 0.5f};
+        t->anchoredPosition = {0, 0};
+        t->sizeDelta = {-56, 0};
+        progressText->alignment = Engine::Text::Align::MiddleCenter;
+        progressText->color = Engine::Color::Hex("#6C5CE7");
+        progressText->fontSize = std::min(progressText->fontSize, 34.f);
+        lastZonesBtn_ = pill->GetComponent<Engine::Button>();
+        if (!lastZonesBtn_) lastZonesBtn_ = pill->AddComponent<Engine::Button>();
+        lastZonesBtn_->onClick.AddListener([this] {
+            if (paintCtrl && !finished_) paintCtrl->FlyToRemainingZone();
+        });
+    }
+    progressText->SetText(remaining == 1 ? StringExtension::ToLocale("LAST_ZONES_ONE")
+                                         : StringExtension::ToLocale("LAST_ZONES", remaining));
 }
 
 void PaintUICtrl::UpdateTipsNumber() { SetActive(infinityGo, true); }

@@ -37,6 +37,8 @@ public:
     virtual void DisableTouch() = 0;
     virtual void Dislike() = 0;
     virtual void RestartReplay() = 0;
+    // The progress pill while the last zones remain: fly to the next one.
+    virtual void FlyToRemainingZone() {}
 };
 
 class PaintUICtrl : public Engine::Component {
@@ -70,6 +72,12 @@ public:
     // destroyed with them.
     Engine::Node* popCanvas = nullptr;
     IPaintCtrl* paintCtrl = nullptr;
+    // From this many zones left in the whole picture, the progress pill counts them and flies to the
+    // next one when clicked.
+    static constexpr int LastZonesCount = 5;
+    // The zones still to fill, after each fill and at the start.
+    void UpdateRemaining(int remaining);
+    bool ShowsLastZones() const { return lastZonesBtn_ != nullptr; }
     // The other buttons, wired at start.
     Engine::Button* backBtn = nullptr;
     Engine::Button* quitConfirmBtn = nullptr;
@@ -146,6 +154,7 @@ public:
     void Fields(Engine::FieldMap& f) override;
 
 private:
+    Engine::Button* lastZonesBtn_ = nullptr;
     Engine::Coroutine ShareCoroutine();
     Engine::Coroutine SaveBtnCoroutine();
     IPaintCtrl* Paint();
