@@ -1,5 +1,7 @@
 #include "engine/Script.h"
 
+#include <cctype>
+
 #include <SDL.h>
 
 #include <chrono>
@@ -91,7 +93,16 @@ ParsedScript ParseScript(std::string_view text) {
             if (!ReadFloats(in, s.v, 2) || !NothingLeft(in)) return fail("longpress X Y"), out;
         } else if (cmd == "click" || cmd == "hover") {
             s.kind = cmd == "click" ? K::Click : K::Hover;
-            if (!ReadFloats(in, s.v, 2) || !NothingLeft(in)) return fail(cmd + " X Y"), out;
+            std::string rest;
+            std::getline(in, rest);
+            std::istringstream r(rest);
+            if (!ReadFloats(r, s.v, 2) || !NothingLeft(r)) {
+                // Or the centre of a node, as for tap.
+                std::istringstream p(rest);
+                s.v[0] = s.v[1] = 0;
+                if (!(p >> s.text) || !NothingLeft(p) || std::isdigit(static_cast<unsigned char>(s.text[0])))
+                    return fail(cmd + " X Y or " + cmd + " PATH"), out;
+            }
         } else if (cmd == "wheel") {
             s.kind = K::Wheel;
             if (!ReadFloats(in, s.v, 3) || !NothingLeft(in)) return fail("wheel X Y NOTCHES"), out;
@@ -161,8 +172,19 @@ void ScriptRunner::Tick() {
                     app_.QueueDrag(app_.DesignToScreen({s.v[0], s.v[1]}), app_.DesignToScreen({s.v[2], s.v[3]}), s.v[4]);
                     break;
                 case K::LongPress: app_.QueueLongPress(app_.DesignToScreen({s.v[0], s.v[1]}), 1.f); break;
-                case K::Click: app_.QueueClick(app_.DesignToScreen({s.v[0], s.v[1]})); break;
-                case K::Hover: app_.QueueHover(app_.DesignToScreen({s.v[0], s.v[1]})); break;
+                case K::Click:
+                case K::Hover: {
+                    Vec2 p = app_.DesignToScreen({s.v[0], s.v[1]});
+                    if (!s.text.empty() && !app_.NodeScreenCenter(s.text, &p)) {
+                        error_ = "line " + std::to_string(s.line) + ": no node " + s.text;
+                        LogError("[Script] " + error_);
+                        done_ = true;
+                        return;
+                    }
+                    if (s.kind == K::Click) app_.QueueClick(p);
+                    else app_.QueueHover(p);
+                    break;
+                }
                 case K::Key: app_.QueueKey(s.text); break;
                 case K::Wheel: app_.QueueWheel(app_.DesignToScreen({s.v[0], s.v[1]}), s.v[2]); break;
                 case K::Screenshot:

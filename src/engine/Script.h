@@ -7,8 +7,8 @@
 //                           (from 0); the paths of `dump` are in this form
 //   drag X1 Y1 X2 Y2 SECS   press, move in a straight line for SECS, release
 //   longpress X Y           press for one second
-//   click X Y               a click of the mouse at a design point (the mouse stays there)
-//   hover X Y               the mouse moved to a design point, no button held
+//   click X Y | click PATH  a click of the mouse at a design point or a node (the mouse stays there)
+//   hover X Y | hover PATH  the mouse moved there, no button held
 //   wheel X Y NOTCHES       the mouse wheel at a point (positive: away from the player, zooms in)
 //   key NAME                a key press ("Escape" is also the Android back key)
 //   screenshot FILE         PNG of the frame just drawn

@@ -50,7 +50,16 @@ TEST(ScriptParse, StepsAndErrors) {
         {"waitfor Canvas/Ok\n", "line 1: waitfor PATH SECONDS"},
         {"waitfor 5\n", "line 1: waitfor PATH SECONDS"},
         {"waitfor Canvas/Ok -1\n", "line 1: waitfor PATH SECONDS"},
+        {"click\n", "line 1: click X Y or click PATH"}, {"click 1\n", "line 1: click X Y or click PATH"},
+        {"hover 1 2 3\n", "line 1: hover X Y or hover PATH"},
     };
+    // The mouse: at a point or on a node.
+    auto mouse = ParseScript("click 10 20\nclick Canvas/Ok\nhover 30 40\n");
+    ASSERT_TRUE(mouse.ok()) << mouse.error;
+    EXPECT_EQ(mouse.steps[0].kind, K::Click);
+    EXPECT_FLOAT_EQ(mouse.steps[0].v[1], 20.f);
+    EXPECT_EQ(mouse.steps[1].text, "Canvas/Ok");
+    EXPECT_EQ(mouse.steps[2].kind, K::Hover);
     // Key names with a space, and the wheel.
     auto more = ParseScript("key Keypad +  \nkey Shift+Tab\nwheel 540 900 -2.5\n");
     ASSERT_TRUE(more.ok()) << more.error;
