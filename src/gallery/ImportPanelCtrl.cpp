@@ -1,5 +1,7 @@
 #include "gallery/ImportPanelCtrl.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <thread>
 
@@ -158,8 +160,29 @@ void ImportPanelCtrl::Fit(Engine::RawImage* image, const Engine::TexturePtr& tex
     if (!tex || !box) return;
     const float bw = box->sizeDelta.x > 0 ? box->sizeDelta.x : 880, bh = box->sizeDelta.y > 0 ? box->sizeDelta.y : 880;
     const float pad = image == photoImage ? 0.f : 24.f;
-    const float s = std::min((bw - 2 * pad) / float(tex->width()), (bh - 2 * pad) / float(tex->height()));
-    n->sizeDelta = {tex->width() * s, tex->height() * s};
+    const float tw = float(tex->width()), th = float(tex->height());
+    float s = std::min((bw - 2 * pad) / tw, (bh - 2 * pad) / th);
+    Engine::Vec2 at{0, 0};
+    Engine::Node* card = image == previewImage && photoImage ? photoImage->node()->parent() : nullptr;
+    while (card && card->parent() != box) card = card->parent();
+    if (card && card->activeSelf()) {
+        // The photo sits in a corner of the frame: the preview takes the larger of the two places
+        // beside it or above it, never under the photo.
+        const bool left = card->anchorMin.x < 0.5f;
+        const float reservedX = std::abs(card->anchoredPosition.x) + card->sizeDelta.x + pad;
+        const float reservedY = std::abs(card->anchoredPosition.y) + card->sizeDelta.y + pad;
+        const float beside = std::min((bw - reservedX - pad) / tw, (bh - 2 * pad) / th);
+        const float above = std::min((bw - 2 * pad) / tw, (bh - reservedY - pad) / th);
+        if (beside >= above) {
+            s = beside;
+            at.x = (left ? 1.f : -1.f) * (reservedX - pad) * 0.5f;
+        } else {
+            s = above;
+            at.y = (reservedY - pad) * 0.5f;
+        }
+    }
+    n->sizeDelta = {tw * s, th * s};
+    n->anchoredPosition = at;
     n->SetActive(true);
 }
 

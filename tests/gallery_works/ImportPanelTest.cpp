@@ -3,6 +3,8 @@
 // picture and opening it, and a file that is no picture ending in a notice with nothing stored.
 #include "ui_windows/WindowsKit.h"
 
+#include <array>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -63,6 +65,26 @@ TEST_F(ImportPanelTest, APhotoBecomesAPictureOfThePlayersOwnAndOpens) {
     EXPECT_FALSE(w->busyObj->activeSelf());
     EXPECT_TRUE(w->startBtn->interactable);
     EXPECT_NE(w->startBtn->node()->name().find("Start"), std::string::npos);
+    // The photo lies beside or above the numbered preview, never over it, both inside the frame.
+    auto box = [](Engine::Node* n) {
+        Engine::Vec2 c[4];
+        n->GetWorldCorners(c);
+        return std::array<float, 4>{c[0].x, c[0].y, c[2].x, c[2].y};
+    };
+    const auto preview = box(w->previewImage->node());
+    const auto photoCard = box(w->photoImage->node()->parent()->parent());
+    const auto frame = box(w->previewFrame);
+    const bool apart = preview[2] <= photoCard[0] + 0.5f || photoCard[2] <= preview[0] + 0.5f ||
+                       preview[3] <= photoCard[1] + 0.5f || photoCard[3] <= preview[1] + 0.5f;
+    EXPECT_TRUE(apart) << "preview " << preview[0] << "," << preview[1] << " - " << preview[2] << "," << preview[3];
+    for (const auto& b : {preview, photoCard}) {
+        EXPECT_GE(b[0], frame[0] - 0.5f);
+        EXPECT_GE(b[1], frame[1] - 0.5f);
+        EXPECT_LE(b[2], frame[2] + 0.5f);
+        EXPECT_LE(b[3], frame[3] + 0.5f);
+    }
+    // And it is no stamp: at least half the frame's width or height.
+    EXPECT_GE(std::max(preview[2] - preview[0], preview[3] - preview[1]), 0.5f * (frame[2] - frame[0]));
     Snap("import-ready");
 
     // More detail: the bar runs, cancel stops it, the medium preview comes back at once.
