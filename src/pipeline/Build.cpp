@@ -19,6 +19,7 @@
 #include "Sheet.h"
 #include "Site.h"
 #include "UiArt.h"
+#include "Validate.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;
@@ -88,8 +89,32 @@ struct LevelResult {
     std::string error;
     int zones = 0;
     int colours = 0;
+    ArtMeasures art;
     double ms = 0;
 };
+
+Json ArtJson(const ArtMeasures& m) {
+    Json j = Json::object();
+    j["topTwoShare"] = m.topTwoShare;
+    j["minPaletteDistance"] = m.minPaletteDistance;
+    j["minGreyDistance"] = m.minGreyDistance;
+    j["lineLightness"] = m.lineLightness;
+    j["unpaintedLightness"] = m.unpaintedLightness;
+    j["subjectInset"] = m.subjectInset;
+    return j;
+}
+
+ArtMeasures ArtFromJson(const Json& j, int zones) {
+    ArtMeasures m;
+    m.zones = zones;
+    m.topTwoShare = j.value("topTwoShare", 1.0);
+    m.minPaletteDistance = j.value("minPaletteDistance", 0.0);
+    m.minGreyDistance = j.value("minGreyDistance", 0.0);
+    m.lineLightness = j.value("lineLightness", 1.0);
+    m.unpaintedLightness = j.value("unpaintedLightness", 0.0);
+    m.subjectInset = j.value("subjectInset", -1.0);
+    return m;
+}
 
 struct Paths {
     fs::path work;
@@ -105,10 +130,21 @@ struct Paths {
     fs::path Stats(const std::string& id) const { return work / "stats" / (id + ".json"); }
 };
 
+// A recipe of "look" "dark" gets dark line art on light greys and palette colours that stand well
+// apart. The pictures made before keep their first look byte for byte: a player's saved progress
+// names their zones, and a picture made again would number them anew.
+bool DarkLook(const Json& recipe) { return recipe.value("look", "") == "dark"; }
+
 MakeOptions OptionsFor(const Json& recipe, const ComposeContext& art) {
     MakeOptions o;
     o.size = 2048;
     o.segment.lineWidth = 4;
+    o.greyLook = GreyLook::Soft;
+    if (DarkLook(recipe)) {
+        o.greyLook = GreyLook::Dark;
+        // A hair above the distance the measures ask, so rounding to 8 bits cannot bring two closer.
+        o.quantize.mergeDistance = static_cast<float>(kMinArtPaletteDistance) + 0.003f;
+    }
     o.quantize.maxColors = recipe.value("maxColors", 24);
     o.segment.maxZones = recipe.value("maxZones", kMaxCatalogueZones);
     o.emojiDir = art.emojiDir;
@@ -136,6 +172,7 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
                 r.ok = r.reused = true;
                 r.zones = s.value("zones", 0);
                 r.colours = s.value("colors", 0);
+                r.art = ArtFromJson(s.value("art", Json::object()), r.zones);
                 return r;
             }
         } catch (const std::exception&) {
@@ -153,6 +190,17 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
             throw BuildError("has " + std::to_string(r.zones) + " zones; a catalogue picture needs " +
                              std::to_string(kMinCatalogueZones) + " to " + std::to_string(kMaxCatalogueZones));
         LevelFiles files = EncodeLevel(level, 90);
+        // Measured on the files as the player gets them (the JPEGs decoded again).
+        {
+            OpenedLevel opened = OpenLevel(files, pic.id);
+            r.art = MeasureArt(opened.images, opened.mark);
+            const std::string subject = ComposeSubjectSvg(pic.recipe, art);
+            if (!subject.empty()) {
+                LoadOptions so;
+                so.longSide = 400;
+                r.art.subjectInset = SubjectInset(RasteriseSvg(subject, so, "the subject of " + pic.id));
+            }
+        }
         WriteLevelFolder(files, pic.id, paths.Levels());
         WriteFileAtomic(paths.Package(pic.id), PackLevel(files, pic.id, PackOptions{}));
         WriteFileAtomic(paths.Thumb(pic.id), EncodeJpeg(MakeThumbnail(level.grey, level.colour, 400), 88));
@@ -167,6 +215,7 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
         s["key"] = key;
         s["zones"] = r.zones;
         s["colors"] = r.colours;
+        s["art"] = ArtJson(r.art);
         WriteFileAtomic(paths.Stats(pic.id), s.dump());
         r.ok = true;
     } catch (const std::exception& e) {
@@ -216,6 +265,78 @@ std::vector<fs::path> FilesIn(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir))
         if (e.is_regular_file() && e.path().filename().string()[0] != '.') out.push_back(e.path());
     std::sort(out.begin(), out.end());
+    return out;
+}
+
+
+// Difficulty by the zones of the drawing.
+constexpr int kEasyBelow = 150, kHardFrom = 450;
+
+struct Report {
+    std::string table;                 // markdown, one row per category and one for all
+    std::vector<std::string> misses;   // "id: measure missed", in catalogue order
+};
+
+// The catalogue as the player meets it, per category: pictures, zones, difficulty, and how many
+// pictures meet each art measure.
+Report CatalogueReport(const Manifest& manifest, const std::map<std::string, const LevelResult*>& byId) {
+    struct Row {
+        std::vector<int> zones;
+        int meets[6] = {0, 0, 0, 0, 0, 0};
+        int shareCounted = 0;
+    };
+    auto measure = [](Row& row, const ArtMeasures& m, bool share) {
+        if (share) {
+            ++row.shareCounted;
+            row.meets[0] += m.topTwoShare <= kMaxTopTwoShare + 1e-9;
+        }
+        row.meets[1] += m.minPaletteDistance >= kMinArtPaletteDistance;
+        row.meets[2] += m.minGreyDistance >= kMinGreyDistance;
+        row.meets[3] += m.lineLightness <= kMaxLineLightness;
+        row.meets[4] += m.unpaintedLightness >= kMinUnpaintedLightness;
+        row.meets[5] += m.subjectInset < 0 || m.subjectInset >= kMinSubjectInset;
+    };
+    Report out;
+    Row all;
+    std::set<std::string> counted;
+    std::string& t = out.table;
+    t += "| category | pictures | zones min | median | max | easy / medium / hard | two colours at most 50 % of the zones | "
+         "colours 0.05 apart | colours 0.08 from the unpainted grey | lines L at most 0.45 | unpainted L at least 0.85 | "
+         "subject 2 % inside the edges |\n";
+    t += "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+    auto line = [&](const std::string& name, Row& row) {
+        auto& z = row.zones;
+        std::sort(z.begin(), z.end());
+        const auto n = static_cast<int>(z.size());
+        const int easy = static_cast<int>(std::count_if(z.begin(), z.end(), [](int v) { return v < kEasyBelow; }));
+        const int hard = static_cast<int>(std::count_if(z.begin(), z.end(), [](int v) { return v >= kHardFrom; }));
+        char median[32] = "-";
+        if (n > 0) std::snprintf(median, sizeof median, "%g", n % 2 ? z[n / 2] : (z[n / 2 - 1] + z[n / 2]) / 2.0);
+        auto of = [&](int met, int total) { return total == 0 ? std::string("-") : std::to_string(met) + " / " + std::to_string(total); };
+        t += "| " + name + " | " + std::to_string(n) + " | " + (n ? std::to_string(z.front()) : "-") + " | " + median + " | " +
+             (n ? std::to_string(z.back()) : "-") + " | " + std::to_string(easy) + " / " + std::to_string(n - easy - hard) + " / " +
+             std::to_string(hard) + " | " + of(row.meets[0], row.shareCounted);
+        for (int k = 1; k < 6; ++k) t += " | " + of(row.meets[k], n);
+        t += " |\n";
+    };
+    for (const auto& cat : manifest.categories) {
+        Row row;
+        for (const auto& e : manifest.lists.at(cat)) {
+            auto it = byId.find(e.n);
+            if (it == byId.end() || !it->second->ok) continue;
+            const auto& r = *it->second;
+            const bool share = !FewColoursByDesign(manifest, e.n);
+            row.zones.push_back(r.zones);
+            measure(row, r.art, share);
+            if (counted.insert(e.n).second) {
+                all.zones.push_back(r.zones);
+                measure(all, r.art, share);
+                for (const auto& m : CheckArt(r.art, share)) out.misses.push_back(e.n + ": " + m);
+            }
+        }
+        line(cat, row);
+    }
+    line("all", all);
     return out;
 }
 
@@ -319,6 +440,25 @@ void BuildCatalogue(const BuildOptions& opt) {
                         EncodePng(ContactSheet(colours, 160, 12, "Quorvel catalogue: " + std::to_string(all.size()) + " pictures", text)));
         WriteFileAtomic(opt.out / "contact-sheet-sample.png",
                         EncodePng(ContactSheet(sample, 200, 6, "Grey and colour: every sixth picture (" + std::to_string(sample.size()) + ")", text)));
+    }
+    {
+        Report report = CatalogueReport(manifest, byId);
+        std::string misses;
+        for (const auto& m : report.misses) misses += m + "\n";
+        WriteFileAtomic(opt.work / "report.md", std::vector<std::uint8_t>(report.table.begin(), report.table.end()));
+        WriteFileAtomic(opt.work / "report-misses.txt", std::vector<std::uint8_t>(misses.begin(), misses.end()));
+        if (!opt.quiet)
+            std::printf("[build] the catalogue by category (%s):\n%s[build] %zu art measure(s) missed (%s)\n",
+                        (opt.work / "report.md").string().c_str(), report.table.c_str(), report.misses.size(),
+                        (opt.work / "report-misses.txt").string().c_str());
+        // A picture of the dark look must meet every measure; the older ones are reported.
+        std::string missed;
+        for (const auto& p : art.pictures) {
+            const auto* r = byId[p.id];
+            if (!DarkLook(p.recipe) || !r->ok) continue;
+            for (const auto& m : CheckArt(r->art, !FewColoursByDesign(manifest, p.id))) missed += "\n  - " + p.id + ": " + m;
+        }
+        if (!missed.empty()) throw BuildError("pictures of the dark look miss art measures:" + missed);
     }
     // The sheets show what did work; the build still fails.
     if (failed > 0) throw BuildError(std::to_string(failed) + " picture(s) failed; see above");

@@ -269,4 +269,14 @@ void WriteDocuments(const Documents& docs, const fs::path& dir) {
     for (const auto& [name, text] : docs.texts) WriteFileAtomic(dir / name, text);
 }
 
+bool FewColoursByDesign(const Manifest& m, const std::string& id) {
+    for (const auto& category : kFewColourCategories) {
+        auto it = m.lists.find(category);
+        if (it == m.lists.end()) continue;
+        for (const auto& e : it->second)
+            if (e.n == id) return true;
+    }
+    return false;
+}
+
 }  // namespace Quorvel::LevelBuilder

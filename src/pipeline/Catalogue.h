@@ -58,6 +58,11 @@ std::string BannerArt(const Banner& b);
 // Every level whose picture a banner or a promotion shows.
 std::set<std::string> HomeArtLevels(const Manifest& m);
 
+// Mosaics and mandalas are made of a few colours on purpose: the share of the zones the two most
+// used colours hold is no measure of them.
+inline const std::set<std::string> kFewColourCategories = {"MOSAICS", "MANDALAS"};
+bool FewColoursByDesign(const Manifest& m, const std::string& id);
+
 struct Documents {
     // Asset name -> document text: "cc", "tc", "pc", "gc", each list id, "latest".
     std::map<std::string, std::string> texts;

@@ -639,10 +639,12 @@ std::string Header() {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 1000\" width=\"1000\" height=\"1000\">";
 }
 
-std::string ComposeMotif(const Json& r, const ComposeContext& ctx, Rng& rng) {
+// `subjectOnly`: the motifs alone, on nothing, without the frame.
+std::string ComposeMotif(const Json& r, const ComposeContext& ctx, Rng& rng, bool subjectOnly = false) {
     int copy = 0;
     const Json& backdrop = Obj(r, "backdrop");
-    std::string s = Header() + Backdrop(backdrop, rng) + Facets(Obj(backdrop, "facets"), rng);
+    std::string s = Header();
+    if (!subjectOnly) s += Backdrop(backdrop, rng) + Facets(Obj(backdrop, "facets"), rng);
     Json single = Json::array();
     if (r.contains("emoji")) {
         Json m = Json::object();
@@ -657,7 +659,7 @@ std::string ComposeMotif(const Json& r, const ComposeContext& ctx, Rng& rng) {
     if (r.contains("motifs")) s += Motifs(r["motifs"], ctx, copy);
     s += Motifs(single, ctx, copy);
     if (r.contains("front")) s += Motifs(r["front"], ctx, copy);
-    s += Frame(Obj(r, "frame"));
+    if (!subjectOnly) s += Frame(Obj(r, "frame"));
     return s + "</svg>";
 }
 
@@ -739,6 +741,156 @@ std::string ComposeMandala(const Json& r, Rng& rng) {
             s += Circle(x, y, 150, cc, ink) + Circle(x, y, 80, cols[(q + 2) % cols.size()], ink);
         }
     }
+    return s + "</svg>";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rosettes: mandalas of true N-fold symmetry. Every ring holds a multiple of N shapes, each the
+// same drawing turned by 360/N degrees, so the whole picture is the same after that turn; near the
+// middle, where N shapes would be too narrow to paint, only circles. Petals and spikes are cut
+// along their middle into a light and a shaded half, so they read as folded.
+
+Rgb HexRgb(const std::string& hex) {
+    std::string h = hex.substr(1);
+    if (h.size() == 3) h = std::string{h[0], h[0], h[1], h[1], h[2], h[2]};
+    const unsigned v = static_cast<unsigned>(std::stoul(h, nullptr, 16));
+    return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+}
+
+// The colour `dL` lighter (negative: darker) in Oklab lightness.
+std::string Shade(const std::string& hex, double dL) {
+    Lab lab = ToOklab(HexRgb(hex));
+    lab.L = static_cast<float>(std::clamp(lab.L + dL, 0.3, 0.97));
+    const Rgb c = FromOklab(lab);
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c.r, c.g, c.b);
+    return buf;
+}
+
+Pt Polar(double r, double degrees) {
+    const double a = degrees * kPi / 180;
+    return {500 + r * std::cos(a), 500 + r * std::sin(a)};
+}
+
+std::string PathAt(const std::string& d, const std::string& fill) {
+    return "<path d=\"" + d + "\" fill=\"" + fill + "\"" + InkStroke() + "/>";
+}
+
+// The ring between radii r0 and r1 from angle a0 to a1 (degrees, clockwise on screen).
+std::string Sector(double r0, double r1, double a0, double a1, const std::string& fill) {
+    const Pt p0 = Polar(r0, a0), p1 = Polar(r1, a0), p2 = Polar(r1, a1), p3 = Polar(r0, a1);
+    const int large = a1 - a0 > 180 ? 1 : 0;
+    return PathAt("M" + F(p0.x) + " " + F(p0.y) + " L" + F(p1.x) + " " + F(p1.y) + " A" + F(r1) + " " + F(r1) + " 0 " +
+                      std::to_string(large) + " 1 " + F(p2.x) + " " + F(p2.y) + " L" + F(p3.x) + " " + F(p3.y) + " A" + F(r0) +
+                      " " + F(r0) + " 0 " + std::to_string(large) + " 0 " + F(p0.x) + " " + F(p0.y) + " Z",
+                  fill);
+}
+
+// A petal from radius r0 to its tip at r1 around the angle a, `half` degrees wide at its widest:
+// its two halves, split along the midrib.
+std::string SplitPetal(double r0, double r1, double a, double half, double round, const std::string& light,
+                       const std::string& dark) {
+    const Pt base = Polar(r0, a), tip = Polar(r1, a);
+    const double rm = r0 + (r1 - r0) * round;
+    std::string out;
+    for (int side : {-1, 1}) {
+        const Pt c1 = Polar(rm, a + side * half), c2 = Polar(r1 - (r1 - r0) * 0.12, a + side * half * 0.55);
+        out += PathAt("M" + F(base.x) + " " + F(base.y) + " C" + F(c1.x) + " " + F(c1.y) + " " + F(c2.x) + " " + F(c2.y) + " " +
+                          F(tip.x) + " " + F(tip.y) + " Z",
+                      side < 0 ? light : dark);
+    }
+    return out;
+}
+
+// A spike (a triangle from the ring r0 to its point at r1), halved along its axis.
+std::string SplitSpike(double r0, double r1, double a, double half, const std::string& light, const std::string& dark) {
+    std::string out;
+    for (int side : {-1, 1})
+        out += Polygon({Polar(r0, a), Polar(r0, a + side * half), Polar(r1, a)}, side < 0 ? light : dark, InkStroke());
+    return out;
+}
+
+std::string ComposeRosette(const Json& r, Rng& rng) {
+    auto cols = Colours(r, "colors", {"#EF5350", "#FFA726", "#FFEE58", "#66BB6A", "#29B6F6", "#7E57C2", "#EC407A"});
+    const int n = std::clamp(static_cast<int>(Num(r, "symmetry", 12)), 8, 24);
+    const std::string style = Str(r, "style", "lotus");
+    static const std::map<std::string, std::vector<int>> kStyles = {
+        // 0 layered petals, 1 sectors in two rows, 2 lace (scallops and beads), 3 spikes, 4 single petals
+        {"lotus", {0, 4, 0, 1, 0, 4}},
+        {"lace", {2, 1, 2, 4, 2, 1}},
+        {"star", {3, 1, 3, 0, 3, 1}},
+        {"window", {1, 2, 1, 3, 1, 2}},
+    };
+    auto style_it = kStyles.find(style);
+    if (style_it == kStyles.end()) throw BuildError("unknown rosette style \"" + style + "\"");
+    const std::vector<int>& plan = style_it->second;
+    const double rMax = Num(r, "radius", 0.46) * kCanvas;
+    // Where N shapes are at least this wide (in canvas units) they can be painted.
+    const double minWidth = Num(r, "minWidth", 40);
+    const double rCore = std::max(rMax * 0.12, minWidth * n / (2 * kPi));
+    // Bands narrower than a finger-sized petal would leave only slivers.
+    const int rings = std::clamp(static_cast<int>(Num(r, "rings", 6)), 2, std::max(2, static_cast<int>((rMax - rCore) / 42)));
+    std::string s = Header() + Rect(0, 0, kCanvas, kCanvas, Colour(r, "background", "#FFFFFF"));
+    std::size_t at = static_cast<std::size_t>(rng.Int(static_cast<int>(cols.size())));
+    auto next = [&]() { return cols[at++ % cols.size()]; };
+    const double step = 360.0 / n;
+    // Bands from the outside in, a little wider outside; each is drawn over the one before.
+    std::vector<double> edge;
+    for (int i = 0; i <= rings; ++i) edge.push_back(rCore + (rMax - rCore) * std::pow(static_cast<double>(rings - i) / rings, 0.9));
+    for (int i = 0; i < rings; ++i) {
+        const double r1 = edge[i], r0 = edge[i + 1], band = r1 - r0;
+        const std::string ground = next(), c1 = next(), c2 = next();
+        s += Circle(500, 500, r1, ground, InkStroke());
+        const double off = (i % 2) * step / 2;
+        switch (plan[static_cast<std::size_t>(i) % plan.size()]) {
+            case 0:  // back petals between the front ones, both halved
+                for (int k = 0; k < n; ++k)
+                    s += SplitPetal(r0 - band * 0.1, r1 - band * 0.04, off + step * (k + 0.5), step * 0.5, 0.45, Shade(c2, 0.06), Shade(c2, -0.08));
+                for (int k = 0; k < n; ++k)
+                    s += SplitPetal(r0 - band * 0.1, r1 - band * 0.3, off + step * k, step * 0.42, 0.5, Shade(c1, 0.06), Shade(c1, -0.08));
+                break;
+            case 1:  // two rows of sectors, the outer row turned by half a step
+                for (int k = 0; k < 2 * n; ++k) {
+                    const double a = off + step / 2 * k;
+                    s += Sector(r0 + band * 0.5, r1, a, a + step / 2, k % 2 ? c1 : c2);
+                    s += Sector(r0, r0 + band * 0.5, a + step / 4, a + step * 0.75, k % 2 ? c2 : Shade(c1, -0.1));
+                }
+                break;
+            case 2: {  // lace: overlapping scallops along the ring, a bead in each
+                const double rr = std::min(band * 0.55, kPi * (r0 + band / 2) / n * 0.9);
+                for (int k = 0; k < n; ++k) {
+                    const Pt c = Polar(r0 + band * 0.5, off + step * k);
+                    s += Circle(c.x, c.y, rr, c1, InkStroke());
+                }
+                for (int k = 0; k < n; ++k) {
+                    const Pt c = Polar(r0 + band * 0.5, off + step * k);
+                    const Pt b = Polar(r0 + band * 0.5, off + step * (k + 0.5));
+                    s += Circle(c.x, c.y, rr * 0.45, c2, InkStroke());
+                    if (rr * 0.3 > minWidth * 0.35) s += Circle(b.x, b.y, rr * 0.28, Shade(c1, -0.12), InkStroke());
+                }
+                break;
+            }
+            case 3:  // spikes, halved, with small spikes between them
+                for (int k = 0; k < n; ++k) {
+                    s += SplitSpike(r0, r1 - band * 0.02, off + step * k, step * 0.5, Shade(c1, 0.05), Shade(c1, -0.1));
+                    s += SplitSpike(r0, r0 + band * 0.5, off + step * (k + 0.5), step * 0.22, Shade(c2, 0.04), Shade(c2, -0.1));
+                }
+                break;
+            default:  // one ring of petals with a vein petal inside each
+                for (int k = 0; k < n; ++k) {
+                    s += SplitPetal(r0 - band * 0.05, r1 - band * 0.05, off + step * k, step * 0.48, 0.5, Shade(c1, 0.05), Shade(c1, -0.09));
+                    const double a = off + step * k;
+                    const Pt base = Polar(r0 + band * 0.2, a), tip = Polar(r1 - band * 0.3, a);
+                    const Pt l = Polar(r0 + band * 0.45, a - step * 0.16), rr = Polar(r0 + band * 0.45, a + step * 0.16);
+                    s += PathAt("M" + F(base.x) + " " + F(base.y) + " Q" + F(l.x) + " " + F(l.y) + " " + F(tip.x) + " " + F(tip.y) +
+                                    " Q" + F(rr.x) + " " + F(rr.y) + " " + F(base.x) + " " + F(base.y) + " Z",
+                                c2);
+                }
+                break;
+        }
+    }
+    // The middle: rings of plain circles (turned by any angle they stay the same).
+    for (double rc = rCore; rc > 14; rc *= 0.7) s += Circle(500, 500, rc, next(), InkStroke());
     return s + "</svg>";
 }
 
@@ -826,9 +978,26 @@ std::string ComposeSvg(const Json& recipe, const ComposeContext& context) {
     std::string kind = Str(recipe, "kind", "motif");
     if (kind == "motif" || kind == "scene") return ComposeMotif(recipe, context, rng);
     if (kind == "mandala") return ComposeMandala(recipe, rng);
+    if (kind == "rosette") return ComposeRosette(recipe, rng);
     if (kind == "mosaic") return ComposeMosaic(recipe, context, rng);
     if (kind == "pattern") return Header() + Backdrop(Obj(recipe, "backdrop"), rng) + Frame(Obj(recipe, "frame")) + "</svg>";
     throw BuildError("unknown picture kind \"" + kind + "\"");
+}
+
+std::string ComposeSubjectSvg(const Json& recipe, const ComposeContext& context) {
+    if (!recipe.is_object()) throw BuildError("a picture recipe must be a JSON object");
+    Rng rng(static_cast<std::uint64_t>(Num(recipe, "seed", 1)));
+    std::string kind = Str(recipe, "kind", "motif");
+    if (kind == "motif" || kind == "scene") return ComposeMotif(recipe, context, rng, true);
+    if (kind == "mandala" || kind == "rosette")
+        return Header() + Circle(500, 500, Num(recipe, "radius", kind == "mandala" ? 0.47 : 0.46) * kCanvas, "#000", "") + "</svg>";
+    if (kind == "mosaic") {
+        if (!recipe.contains("emoji")) return "";
+        Emoji e = LoadEmoji(context, Str(recipe, "emoji"), 0);
+        return Header() + PlaceEmoji(e, Num(recipe, "x", 0.5) * kCanvas, Num(recipe, "y", 0.5) * kCanvas,
+                                     Num(recipe, "size", 0.8) * kCanvas, 0, false) + "</svg>";
+    }
+    return "";
 }
 
 std::vector<std::string> RecipeEmoji(const Json& recipe) {

@@ -23,6 +23,10 @@ struct ComposeContext {
 // Throws BuildError naming the recipe's problem (unknown kind, missing emoji, bad colour).
 std::string ComposeSvg(const Json::Json& recipe, const ComposeContext& context);
 
+// The subject of a recipe alone, on a transparent canvas of the same frame: its motifs (a scene's
+// too), a mandala's disc, a mosaic's emoji; "" for a picture that has none (a pattern).
+std::string ComposeSubjectSvg(const Json::Json& recipe, const ComposeContext& context);
+
 // The emoji files a recipe uses (for dependency lists and credits).
 std::vector<std::string> RecipeEmoji(const Json::Json& recipe);
 

@@ -66,6 +66,48 @@ std::uint8_t GreyOf(Rgb c) {
     return static_cast<std::uint8_t>(std::lround(196.0f + 54.0f * std::clamp(L, 0.0f, 1.0f)));
 }
 
+// The dark look's greys and lines. A hair beyond the distance asked of them, for the JPEG.
+constexpr int kDarkGreyMin = 212, kDarkGreyMax = 252;
+constexpr std::uint8_t kDarkGreyLine = 64;
+constexpr float kGreyApart = 0.09f;
+
+float GreyDistance(const Lab& c, int g) {
+    const auto v = static_cast<std::uint8_t>(g);
+    return LabDistance(c, ToOklab({v, v, v}));
+}
+
+// The grey that follows the colour's lightness, or the nearest one to it that stands apart from
+// the colour (a pale colour would otherwise look unpainted once painted).
+std::uint8_t DarkGreyOf(Rgb c) {
+    const Lab lab = ToOklab(c);
+    const int want = static_cast<int>(std::lround(kDarkGreyMin + (kDarkGreyMax - kDarkGreyMin) * std::clamp(lab.L, 0.0f, 1.0f)));
+    int best = want;
+    float bestDistance = GreyDistance(lab, want);
+    for (int step = 0; step <= kDarkGreyMax - kDarkGreyMin && bestDistance < kGreyApart; ++step)
+        for (int g : {want - step, want + step}) {
+            if (g < kDarkGreyMin || g > kDarkGreyMax) continue;
+            const float d = GreyDistance(lab, g);
+            if (d >= kGreyApart) return static_cast<std::uint8_t>(g);
+            if (d > bestDistance) best = g, bestDistance = d;
+        }
+    return static_cast<std::uint8_t>(best);
+}
+
+// A pale, nearly neutral colour may lie within reach of every light grey; it moves to the nearest
+// lightness at which one grey stands apart from it (whiter or a little darker, as is nearer).
+Rgb ApartFromGreys(Rgb c) {
+    Lab lab = ToOklab(c);
+    float farthest = 0;
+    for (int g : {kDarkGreyMin, kDarkGreyMax}) farthest = std::max(farthest, GreyDistance(lab, g));
+    if (farthest >= kGreyApart) return c;
+    const float chroma = std::hypot(lab.a, lab.b);
+    const float reach = std::sqrt(std::max(0.0f, (kGreyApart + 0.005f) * (kGreyApart + 0.005f) - chroma * chroma));
+    const float lo = ToOklab({kDarkGreyMax, kDarkGreyMax, kDarkGreyMax}).L - reach;
+    const float hi = ToOklab({kDarkGreyMin, kDarkGreyMin, kDarkGreyMin}).L + reach;
+    lab.L = (hi <= 1.0f && hi - lab.L < lab.L - lo) ? hi : lo;
+    return FromOklab(lab);
+}
+
 // Soft line mask: the binary line art blurred a little so the drawn lines look smooth.
 std::vector<float> LineCoverage(const Segmentation& s) {
     const int w = s.width, h = s.height;
@@ -151,6 +193,9 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
         throw BuildError("the picture has " + std::to_string(s.zones.size()) + " zones, more than the " +
                          std::to_string(PngUtility::MaxZoneUid) + " a zone image can carry");
 
+    if (options.greyLook == GreyLook::Dark)
+        for (auto& c : s.palette) c = ApartFromGreys(c);
+
     // Number the colours in palette-strip order, then the zones colour by colour, top to bottom.
     std::vector<int> used;
     for (const auto& z : s.zones) used.push_back(z.colour);
@@ -204,9 +249,10 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     const int w = s.width, h = s.height;
     const std::size_t n = static_cast<std::size_t>(w) * h;
     std::vector<float> cover = LineCoverage(s);
+    const bool dark = options.greyLook == GreyLook::Dark;
     std::vector<std::uint8_t> greyOf(s.palette.size());
-    for (std::size_t c = 0; c < s.palette.size(); ++c) greyOf[c] = GreyOf(s.palette[c]);
-    const std::uint8_t greyLine = 120;
+    for (std::size_t c = 0; c < s.palette.size(); ++c) greyOf[c] = dark ? DarkGreyOf(s.palette[c]) : GreyOf(s.palette[c]);
+    const std::uint8_t greyLine = dark ? kDarkGreyLine : 120;
     out.colour = Image(w, h);
     out.grey = Image(w, h);
     out.zone = Image(w, h, {0, 0, 0});

@@ -18,6 +18,12 @@ namespace Quorvel::LevelBuilder {
 // smooths it along its edges first and merges regions by how alike they look.
 enum class PhotoStyle { Basic, Clean };
 
+// The grey picture a player paints on. Dark: dark line art on light greys (Oklab L 0.86 to 0.99)
+// that follow each colour's lightness, each grey far enough from its colour that a painted zone
+// never looks unpainted. Soft: the lighter lines and greys of the first pictures, which other
+// programs compare byte for byte.
+enum class GreyLook { Dark, Soft };
+
 struct MakeOptions {
     int size = 2048;  // long side in pixels
     QuantizeOptions quantize;
@@ -26,6 +32,7 @@ struct MakeOptions {
     // -1: decide from the input (drawings get no speckle filter and keep their dark details as ink).
     int photo = -1;
     PhotoStyle photoStyle = PhotoStyle::Clean;
+    GreyLook greyLook = GreyLook::Dark;
     // Where composed pictures (JSON recipes) find their emoji.
     std::filesystem::path emojiDir;
     std::filesystem::path artDir;  // the other art sets (ComposeContext)

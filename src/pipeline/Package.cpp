@@ -148,7 +148,7 @@ OpenedLevel OpenLevel(const LevelFiles& files, const std::string& id) {
     return o;
 }
 
-std::vector<std::string> ValidatePackage(const fs::path& package, const PackOptions& options) {
+std::vector<std::string> ValidatePackage(const fs::path& package, const PackOptions& options, ArtMeasures* measures) {
     const std::string id = package.stem().string();
     std::vector<std::string> out;
     try {
@@ -156,6 +156,7 @@ std::vector<std::string> ValidatePackage(const fs::path& package, const PackOpti
         OpenedLevel o = OpenLevel(UnpackLevel(package, id, options), id);
         for (auto& p : ValidateLevel(o.images, o.mark)) out.push_back(package.string() + ": " + p);
         for (auto& p : CheckPlayable(o.images, o.mark)) out.push_back(package.string() + ": " + p);
+        if (measures) *measures = MeasureArt(o.images, o.mark);
         // The endpoint serves the catalogue thumbnail beside the package.
         const fs::path thumb = fs::path(package).replace_extension(".jpg");
         std::error_code ec;

@@ -32,7 +32,9 @@ struct OpenedLevel {
 };
 OpenedLevel OpenLevel(const LevelFiles& files, const std::string& id);
 
-// Every problem of one package, each line naming the package; empty when it is sound.
-std::vector<std::string> ValidatePackage(const std::filesystem::path& package, const PackOptions& options);
+// Every problem of one package, each line naming the package; empty when it is sound. With
+// `measures`, also measures its art (left as it was when the package does not open).
+std::vector<std::string> ValidatePackage(const std::filesystem::path& package, const PackOptions& options,
+                                         ArtMeasures* measures = nullptr);
 
 }  // namespace Quorvel::LevelBuilder

@@ -1,6 +1,7 @@
 #include "Validate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -228,6 +229,152 @@ std::vector<std::string> ValidateLevel(const LevelImages& images, const GamePlay
         problems.push_back(std::to_string(unlisted) + " zone id(s) of the zone image are not in the mark file (first: " +
                            std::to_string(firstUnlisted) + ")");
     return problems;
+}
+
+namespace {
+
+Rgb SketchRgb(const GamePlay::PaintSketch& s) {
+    return Rgb{static_cast<std::uint8_t>(std::clamp(s.r, 0, 255)), static_cast<std::uint8_t>(std::clamp(s.g, 0, 255)),
+               static_cast<std::uint8_t>(std::clamp(s.b, 0, 255))};
+}
+
+float GreyLightness(int v) {
+    const auto g = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    return ToOklab({g, g, g}).L;
+}
+
+}  // namespace
+
+ArtMeasures MeasureArt(const LevelImages& images, const GamePlay::PaintMarkData& mark) {
+    ArtMeasures m;
+    m.zones = mark.ZoneCount();
+    const Image& zone = images.zone;
+    const Image& grey = images.grey;
+    const int w = zone.width, h = zone.height;
+    if (zone.Empty() || grey.width != w || grey.height != h || mark.zones.empty()) return m;
+
+    std::vector<std::size_t> perColour;
+    for (const auto& s : mark.sketches) perColour.push_back(s.zones.size());
+    std::sort(perColour.rbegin(), perColour.rend());
+    std::size_t top = 0;
+    for (std::size_t i = 0; i < perColour.size() && i < 2; ++i) top += perColour[i];
+    m.topTwoShare = static_cast<double>(top) / mark.zones.size();
+
+    for (std::size_t i = 0; i < mark.sketches.size(); ++i)
+        for (std::size_t j = i + 1; j < mark.sketches.size(); ++j)
+            m.minPaletteDistance = std::min<double>(
+                m.minPaletteDistance, LabDistance(ToOklab(SketchRgb(mark.sketches[i])), ToOklab(SketchRgb(mark.sketches[j]))));
+
+    // The unpainted grey of a zone: the grey picture around its anchor (the point farthest from
+    // its border, so clear of the line art), over the zone's own pixels.
+    std::map<int, Lab> colourOf;
+    for (const auto& s : mark.sketches) colourOf[s.id] = ToOklab(SketchRgb(s));
+    for (const auto& z : mark.zones) {
+        if (z.centerX < 0 || z.centerY < 0 || z.centerX >= w || z.centerY >= h) continue;
+        const std::uint32_t code = Code(zone, static_cast<std::size_t>(z.centerY) * w + z.centerX);
+        int sum = 0, count = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = z.centerX + dx, y = z.centerY + dy;
+                if (x < 0 || y < 0 || x >= w || y >= h) continue;
+                const std::size_t i = static_cast<std::size_t>(y) * w + x;
+                if (Code(zone, i) != code) continue;
+                sum += grey.px[i * 4], ++count;
+            }
+        const int v = (sum + count / 2) / std::max(1, count);
+        const float L = GreyLightness(v);
+        m.unpaintedLightness = std::min<double>(m.unpaintedLightness, L);
+        auto c = colourOf.find(z.sketchId);
+        if (c != colourOf.end()) m.minGreyDistance = std::min<double>(m.minGreyDistance, LabDistance(c->second, Lab{L, 0, 0}));
+    }
+
+    // Line art: pixels of no zone whose four neighbours are of no zone either (the lines' cores, not
+    // their blended edges); white is the paper around a drawing, not a line.
+    std::array<std::size_t, 256> histogram{};
+    std::size_t lines = 0;
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (Code(zone, i) != 0 || Code(zone, i - 1) != 0 || Code(zone, i + 1) != 0 || Code(zone, i - w) != 0 ||
+                Code(zone, i + w) != 0)
+                continue;
+            const std::uint8_t g = grey.px[i * 4];
+            if (g >= 248) continue;
+            ++histogram[g], ++lines;
+        }
+    if (lines > 0) {
+        std::size_t seen = 0;
+        for (int g = 0; g < 256; ++g)
+            if ((seen += histogram[g]) * 2 >= lines) {
+                m.lineLightness = GreyLightness(g);
+                break;
+            }
+    }
+    return m;
+}
+
+double SubjectInset(const Image& subject) {
+    int x0 = subject.width, y0 = subject.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < subject.height; ++y)
+        for (int x = 0; x < subject.width; ++x)
+            if (subject.At(x, y)[3] >= kAlphaThreshold) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return -1;
+    const double dx = std::min(x0, subject.width - 1 - x1) / static_cast<double>(subject.width);
+    const double dy = std::min(y0, subject.height - 1 - y1) / static_cast<double>(subject.height);
+    return std::min(dx, dy);
+}
+
+std::vector<std::string> CheckArt(const ArtMeasures& m, bool colourShare) {
+    std::vector<std::string> out;
+    char buf[200];
+    if (colourShare && m.topTwoShare > kMaxTopTwoShare + 1e-9) {
+        std::snprintf(buf, sizeof buf, "the two most used colours hold %.0f %% of the zones (at most %.0f %%)", m.topTwoShare * 100,
+                      kMaxTopTwoShare * 100);
+        out.push_back(buf);
+    }
+    if (m.minPaletteDistance < kMinArtPaletteDistance) {
+        std::snprintf(buf, sizeof buf, "two palette colours are %.3f apart in Oklab (at least %.2f)", m.minPaletteDistance,
+                      kMinArtPaletteDistance);
+        out.push_back(buf);
+    }
+    if (m.minGreyDistance < kMinGreyDistance) {
+        std::snprintf(buf, sizeof buf, "a palette colour is %.3f from the unpainted grey of its zones (at least %.2f)",
+                      m.minGreyDistance, kMinGreyDistance);
+        out.push_back(buf);
+    }
+    if (m.lineLightness > kMaxLineLightness) {
+        std::snprintf(buf, sizeof buf, "the line art is too light in the grey picture (Oklab L %.2f, at most %.2f)", m.lineLightness,
+                      kMaxLineLightness);
+        out.push_back(buf);
+    }
+    if (m.unpaintedLightness < kMinUnpaintedLightness) {
+        std::snprintf(buf, sizeof buf, "an unpainted zone is too dark in the grey picture (Oklab L %.2f, at least %.2f)",
+                      m.unpaintedLightness, kMinUnpaintedLightness);
+        out.push_back(buf);
+    }
+    if (m.subjectInset >= 0 && m.subjectInset < kMinSubjectInset) {
+        std::snprintf(buf, sizeof buf, "the subject comes within %.1f %% of the frame's edge (at least %.0f %%)", m.subjectInset * 100,
+                      kMinSubjectInset * 100);
+        out.push_back(buf);
+    }
+    return out;
+}
+
+std::string DescribeArt(const ArtMeasures& m) {
+    char buf[240];
+    std::snprintf(buf, sizeof buf,
+                  "%d zones, two most used colours %.0f %%, closest colours %.3f, closest to the unpainted grey %.3f, "
+                  "lines L %.2f, darkest unpainted L %.2f",
+                  m.zones, m.topTwoShare * 100, m.minPaletteDistance, m.minGreyDistance, m.lineLightness, m.unpaintedLightness);
+    std::string s = buf;
+    if (m.subjectInset >= 0) {
+        std::snprintf(buf, sizeof buf, ", subject %.1f %% inside the edges", m.subjectInset * 100);
+        s += buf;
+    }
+    return s;
 }
 
 }  // namespace Quorvel::LevelBuilder

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <cstdio>
 #include <filesystem>
@@ -109,6 +111,9 @@ const char* kUsage =
     "  validate PACKAGE|DIR ...   opens packages as the game does and checks every invariant\n"
     "      --against PHOTO   (one package) also reports the colour picture's mean Oklab difference\n"
     "                        to the photo it was made from and the figures of its zones\n"
+    "      --manifest FILE   measure the art of the pictures its lists name (the colour share not\n"
+    "                        for Mosaics and Mandalas); without it, of every package\n"
+    "      --art             a missed art measure is a problem (otherwise it is reported)\n"
     "  catalogue MANIFEST -o DIR  the documents cc, tc, pc, gc, one per list, and latest\n"
     "  bundle DIR ... -o OUT.bundle          an asset archive of every file in the folders\n"
     "  bundle --strings UI_DIR CATALOGUE_DIR -o b.bundle   one string table per language\n"
@@ -252,7 +257,7 @@ int CmdThumb(const Args& a) {
 }
 
 int CmdValidate(const Args& a) {
-    CheckOptions(a, {"quiet", "against"});
+    CheckOptions(a, {"quiet", "against", "manifest", "art"});
     if (a.Positional().empty()) throw UsageError("validate needs at least one PACKAGE or folder of packages");
     if (a.Has("against") && (a.Positional().size() != 1 || fs::is_directory(a.Positional()[0])))
         throw UsageError("validate --against PHOTO takes exactly one PACKAGE");
@@ -268,7 +273,14 @@ int CmdValidate(const Args& a) {
     }
     std::sort(packages.begin(), packages.end());
     if (packages.empty()) throw BuildError("no package (*.pdf) found");
+    std::optional<Manifest> manifest;
+    std::set<std::string> listed;
+    if (a.Has("manifest")) {
+        manifest = ReadManifest(a.Get("manifest"));
+        listed = ListedLevels(*manifest);
+    }
     std::vector<std::vector<std::string>> found(packages.size());
+    std::vector<std::vector<std::string>> missed(packages.size());
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
     const unsigned jobs = std::max(1u, std::min<unsigned>(std::thread::hardware_concurrency(), static_cast<unsigned>(packages.size())));
@@ -277,7 +289,13 @@ int CmdValidate(const Args& a) {
     for (unsigned t = 0; t < jobs; ++t)
         threads.emplace_back([&] {
             for (std::size_t i = next++; i < packages.size(); i = next++) {
-                found[i] = ValidatePackage(packages[i], {});
+                ArtMeasures measures;
+                found[i] = ValidatePackage(packages[i], {}, &measures);
+                const std::string id = packages[i].stem().string();
+                // A picture the lists dropped stays on the endpoint for the players who started it.
+                if (found[i].empty() && (!manifest || listed.count(id)))
+                    for (auto& m : CheckArt(measures, !manifest || !FewColoursByDesign(*manifest, id)))
+                        missed[i].push_back(packages[i].string() + ": art: " + m);
                 std::size_t k = ++done;
                 // Progress on stderr for long runs; the report itself goes to stdout.
                 if (!a.Has("quiet") && packages.size() >= 20 && (k % 25 == 0 || k == packages.size())) {
@@ -287,11 +305,15 @@ int CmdValidate(const Args& a) {
             }
         });
     for (auto& t : threads) t.join();
-    std::size_t bad = 0, problems = 0;
-    for (const auto& list : found) {
-        for (const auto& line : list) std::printf("%s\n", line.c_str());
-        problems += list.size();
-        bad += list.empty() ? 0 : 1;
+    std::size_t bad = 0, problems = 0, artMissed = 0;
+    const bool artProblems = a.Has("art");
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        for (const auto& line : found[i]) std::printf("%s\n", line.c_str());
+        for (const auto& line : missed[i]) std::printf("%s\n", line.c_str());
+        artMissed += missed[i].empty() ? 0 : 1;
+        if (artProblems) found[i].insert(found[i].end(), missed[i].begin(), missed[i].end());
+        problems += found[i].size();
+        bad += found[i].empty() ? 0 : 1;
     }
     if (a.Has("against")) {
         // The figures are read even from a package with problems: they help to see why.
@@ -305,7 +327,8 @@ int CmdValidate(const Args& a) {
         const int minArea = DefaultMinArea(o.images.zone.width, o.images.zone.height);
         std::printf("%s: %s\n", packages.front().string().c_str(), DescribeFigures(MeasureZones(o.images, o.mark, minArea)).c_str());
     }
-    std::printf("%zu package(s) checked, %zu with problems, %zu problem(s)\n", packages.size(), bad, problems);
+    std::printf("%zu package(s) checked, %zu with problems, %zu problem(s); %zu miss an art measure%s\n", packages.size(), bad,
+                problems, artMissed, artProblems || artMissed == 0 ? "" : " (--art makes them problems)");
     return bad == 0 ? 0 : 1;
 }
 
@@ -474,7 +497,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
         if (cmd == "make") return CmdMake(Args(rest, {"photo", "drawing", "no-pack", "pkware"}));
         if (cmd == "pack") return CmdPack(Args(rest, {"pkware"}));
         if (cmd == "thumb") return CmdThumb(Args(rest, {}));
-        if (cmd == "validate") return CmdValidate(Args(rest, {"quiet"}));
+        if (cmd == "validate") return CmdValidate(Args(rest, {"quiet", "art"}));
         if (cmd == "catalogue") return CmdCatalogue(Args(rest, {}));
         if (cmd == "bundle") return CmdBundle(Args(rest, {}));
         if (cmd == "site") return CmdSite(Args(rest, {}));

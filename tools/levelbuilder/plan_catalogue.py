@@ -434,6 +434,27 @@ EXTRA_GENERATED = [
         "background": ["#E8EAF6", "#C5CAE9"]}),
 ]
 
+# Rosettes: mandalas of true radial symmetry (every ring a multiple of the symmetry), in the dark
+# look. (title, style, symmetry, rings, colours, background)
+ROSETTES = [
+    ("Lotus", "lotus", 8, 4, ["#E91E63", "#F48FB1", "#FFB300", "#7CB342", "#26A69A", "#5C6BC0"], "#FFF8E1"),
+    ("Water lily", "lotus", 12, 5, ["#4FC3F7", "#0288D1", "#AED581", "#F06292", "#FFD54F", "#7E57C2"], "#E1F5FE"),
+    ("Peony", "lotus", 16, 6, ["#AD1457", "#EC407A", "#FF8A65", "#FFCA28", "#66BB6A", "#8E24AA"], "#FCE4EC"),
+    ("Chrysanthemum", "lotus", 24, 7, ["#F4511E", "#FFB300", "#FDD835", "#43A047", "#00897B", "#D81B60", "#3949AB"], "#FFFDE7"),
+    ("Doily", "lace", 8, 4, ["#26A69A", "#80CBC4", "#FFB74D", "#E57373", "#9575CD", "#4DD0E1"], "#F3E5F5"),
+    ("Snowflake lace", "lace", 12, 5, ["#1E88E5", "#64B5F6", "#7E57C2", "#B39DDB", "#26C6DA", "#EC407A"], "#E8EAF6"),
+    ("Grandmother's lace", "lace", 18, 6, ["#8D6E63", "#D84315", "#FFA726", "#9CCC65", "#26A69A", "#5E35B1"], "#FFF3E0"),
+    ("Filigree", "lace", 24, 7, ["#C62828", "#F9A825", "#2E7D32", "#1565C0", "#6A1B9A", "#EF6C00", "#00838F"], "#FFFDE7"),
+    ("Compass rose", "star", 8, 4, ["#1565C0", "#42A5F5", "#FFCA28", "#E53935", "#43A047", "#8E24AA"], "#E3F2FD"),
+    ("Sun star", "star", 12, 5, ["#FF6F00", "#FFCA28", "#E53935", "#8D6E63", "#7CB342", "#00ACC1"], "#FFF8E1"),
+    ("Star burst", "star", 16, 6, ["#6A1B9A", "#AB47BC", "#EC407A", "#FFA726", "#26A69A", "#1E88E5"], "#EDE7F6"),
+    ("Rose window", "window", 12, 5, ["#B71C1C", "#1565C0", "#F9A825", "#2E7D32", "#6A1B9A", "#00838F"], "#ECEFF1"),
+    ("Cathedral window", "window", 16, 6, ["#0D47A1", "#C62828", "#FFB300", "#00695C", "#4A148C", "#EF6C00", "#558B2F"], "#E8EAF6"),
+    ("Kaleidoscope", "window", 20, 7, ["#D81B60", "#FB8C00", "#FDD835", "#43A047", "#1E88E5", "#8E24AA", "#00ACC1"], "#FFFFFF"),
+    ("Marigold", "lotus", 20, 6, ["#E65100", "#FB8C00", "#FFD54F", "#C0CA33", "#6D4C41", "#D81B60"], "#FFF3E0"),
+    ("Frost", "star", 24, 6, ["#0277BD", "#4FC3F7", "#7986CB", "#26A69A", "#F06292", "#FFD54F"], "#E0F7FA"),
+]
+
 PALETTES = {
     "ANIMALS": [["#E8F5E9", "#C8E6C9", "#DCEDC8"], ["#FFF8E1", "#FFECB3", "#FFE0B2"], ["#E0F2F1", "#B2DFDB", "#C8E6C9"]],
     "FLOWERS": [["#FCE4EC", "#F8BBD0", "#F3E5F5"], ["#F1F8E9", "#DCEDC8", "#FFF9C4"], ["#EDE7F6", "#D1C4E9", "#FCE4EC"]],
@@ -586,7 +607,7 @@ def net(backdrop, cells):
 
 CATEGORIES = ["ANIMALS", "FLOWERS", "FANTASY", "LANDSCAPES", "FOOD", "BUILDINGS", "OCEAN", "VEHICLES", "PEOPLE",
               "HOLIDAYS", "HOBBIES", "SPACE", "MANDALAS", "MOSAICS"]
-UNLOCK_DAYS = 60
+UNLOCK_DAYS = 90
 BANNERS = ["ANIMALS", "FANTASY", "LANDSCAPES", "FOOD", "BUILDINGS", "OCEAN"]
 PROMOTIONS = ["MANDALAS", "MOSAICS", "HOLIDAYS", "FLOWERS", "VEHICLES", "PEOPLE"]
 
@@ -671,6 +692,10 @@ def main():
                                                 backdrop=with_facets(rng, SCENE_BACKDROPS[theme], step), motifs=scene_motifs(motifs)))
     for cat, title, recipe in EXTRA_GENERATED:
         add(cat, title, recipe)
+    for n, (title, style, symmetry, rings, colours, background) in enumerate(ROSETTES):
+        add("MANDALAS", "Mandala: " + title, collections.OrderedDict(
+            kind="rosette", seed=200 + n, style=style, symmetry=symmetry, rings=rings, colors=colours,
+            background=background, look="dark"))
     art["pictures"] = pictures
 
     # The curated pieces of every art set, as the build checks them.
@@ -718,7 +743,7 @@ def main():
             ids = mixed
         lists[cat] = ids
 
-    # A new picture every day for the first 60 days: the days go round the categories, each
+    # A new picture every day for the first 90 days: the days go round the categories, each
     # taking its newest pictures from the end of its chapter.
     unlock = {}
     pools = {cat: [i for i in reversed(lists[cat]) if int(i[1:]) >= FIRST_NEW] for cat in CATEGORIES}
