@@ -428,7 +428,7 @@ bool MyPictureUtility::Store(const LB::LevelPictures& level, std::string* error)
     try {
         const LB::LevelFiles files = LB::EncodeLevel(level, 90);
         const std::vector<std::uint8_t> package = LB::PackLevel(files, level.id, {});
-        const std::vector<std::uint8_t> thumb = LB::EncodeJpeg(LB::MakeThumbnail(level.grey, level.colour, 400), 88);
+        const std::vector<std::uint8_t> thumb = LB::EncodeJpeg(LB::MakeThumbnail(level.grey, level.colour, 400, LB::ThumbStyle::Shaded), 88);
         cleanup();
         fs::create_directories(temp, ec);
         if (ec) return fail("cannot make " + temp.string() + ": " + ec.message());

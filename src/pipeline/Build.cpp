@@ -203,7 +203,7 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
         }
         WriteLevelFolder(files, pic.id, paths.Levels());
         WriteFileAtomic(paths.Package(pic.id), PackLevel(files, pic.id, PackOptions{}));
-        WriteFileAtomic(paths.Thumb(pic.id), EncodeJpeg(MakeThumbnail(level.grey, level.colour, 400), 88));
+        WriteFileAtomic(paths.Thumb(pic.id), EncodeJpeg(MakeThumbnail(level.grey, level.colour, 400, o.greyLook == GreyLook::Dark ? ThumbStyle::Shaded : ThumbStyle::Washed), 88));
         WriteFileAtomic(paths.Preview(pic.id, "grey"), EncodePng(ResizeLongSide(level.grey, kPreviewSide)));
         WriteFileAtomic(paths.Preview(pic.id, "color"), EncodePng(ResizeLongSide(level.colour, kPreviewSide)));
         // Large copies for the banners and promotions of the home screen.

@@ -69,6 +69,7 @@ std::uint8_t GreyOf(Rgb c) {
 // The dark look's greys and lines. A hair beyond the distance asked of them, for the JPEG.
 constexpr int kDarkGreyMin = 212, kDarkGreyMax = 252;
 constexpr std::uint8_t kDarkGreyLine = 64;
+constexpr std::uint8_t kSoftGreyLine = 120;
 constexpr float kGreyApart = 0.09f;
 
 float GreyDistance(const Lab& c, int g) {
@@ -94,18 +95,29 @@ std::uint8_t DarkGreyOf(Rgb c) {
 }
 
 // A pale, nearly neutral colour may lie within reach of every light grey; it moves to the nearest
-// lightness at which one grey stands apart from it (whiter or a little darker, as is nearer).
-Rgb ApartFromGreys(Rgb c) {
-    Lab lab = ToOklab(c);
+// lightness at which one grey stands apart from it (whiter or a little darker, as is nearer), as
+// long as it stays `apart` from the palette's other colours; otherwise it stays.
+void ApartFromGreys(std::vector<Rgb>& palette, std::size_t index, float apart) {
+    const Lab lab = ToOklab(palette[index]);
     float farthest = 0;
     for (int g : {kDarkGreyMin, kDarkGreyMax}) farthest = std::max(farthest, GreyDistance(lab, g));
-    if (farthest >= kGreyApart) return c;
+    if (farthest >= kGreyApart) return;
     const float chroma = std::hypot(lab.a, lab.b);
     const float reach = std::sqrt(std::max(0.0f, (kGreyApart + 0.005f) * (kGreyApart + 0.005f) - chroma * chroma));
     const float lo = ToOklab({kDarkGreyMax, kDarkGreyMax, kDarkGreyMax}).L - reach;
     const float hi = ToOklab({kDarkGreyMin, kDarkGreyMin, kDarkGreyMin}).L + reach;
-    lab.L = (hi <= 1.0f && hi - lab.L < lab.L - lo) ? hi : lo;
-    return FromOklab(lab);
+    std::vector<float> tries = {lo};
+    if (hi <= 1.0f) tries.insert(hi - lab.L < lab.L - lo ? tries.begin() : tries.end(), hi);
+    for (float L : tries) {
+        const Rgb moved = FromOklab({L, lab.a, lab.b});
+        bool clear = true;
+        for (std::size_t j = 0; j < palette.size() && clear; ++j)
+            clear = j == index || LabDistance(ToOklab(moved), ToOklab(palette[j])) >= apart;
+        if (clear) {
+            palette[index] = moved;
+            return;
+        }
+    }
 }
 
 // Soft line mask: the binary line art blurred a little so the drawn lines look smooth.
@@ -194,7 +206,7 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
                          std::to_string(PngUtility::MaxZoneUid) + " a zone image can carry");
 
     if (options.greyLook == GreyLook::Dark)
-        for (auto& c : s.palette) c = ApartFromGreys(c);
+        for (std::size_t c = 0; c < s.palette.size(); ++c) ApartFromGreys(s.palette, c, qo.mergeDistance);
 
     // Number the colours in palette-strip order, then the zones colour by colour, top to bottom.
     std::vector<int> used;
@@ -252,7 +264,7 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     const bool dark = options.greyLook == GreyLook::Dark;
     std::vector<std::uint8_t> greyOf(s.palette.size());
     for (std::size_t c = 0; c < s.palette.size(); ++c) greyOf[c] = dark ? DarkGreyOf(s.palette[c]) : GreyOf(s.palette[c]);
-    const std::uint8_t greyLine = dark ? kDarkGreyLine : 120;
+    const std::uint8_t greyLine = dark ? kDarkGreyLine : kSoftGreyLine;
     out.colour = Image(w, h);
     out.grey = Image(w, h);
     out.zone = Image(w, h, {0, 0, 0});
@@ -350,7 +362,22 @@ Image MakeThumbnail(const Image& grey, const Image& colour, int side, ThumbStyle
     double s = static_cast<double>(side) / std::max(grey.width, grey.height);
     int w = std::max(1, static_cast<int>(std::lround(grey.width * s)));
     int h = std::max(1, static_cast<int>(std::lround(grey.height * s)));
-    Image small = Resize(style == ThumbStyle::Colour ? colour : grey, w, h);
+    Image small;
+    if (style == ThumbStyle::Shaded && grey.width == colour.width && grey.height == colour.height) {
+        // The first look's grey picture made again: the grey that follows each colour's lightness
+        // where the grey picture has a zone, its grey line where it has a line (darker than any
+        // zone grey of the dark look), blended over the lines' soft edges.
+        Image soft = grey;
+        for (std::size_t i = 0; i < soft.px.size(); i += 4) {
+            const float line = std::clamp((kDarkGreyMin - soft.px[i]) / static_cast<float>(kDarkGreyMin - kDarkGreyLine), 0.0f, 1.0f);
+            const float zone = GreyOf({colour.px[i], colour.px[i + 1], colour.px[i + 2]});
+            soft.px[i] = soft.px[i + 1] = soft.px[i + 2] = static_cast<std::uint8_t>(std::lround(zone + (kSoftGreyLine - zone) * line));
+        }
+        small = Resize(soft, w, h);
+        style = ThumbStyle::Washed;
+    } else {
+        small = Resize(style == ThumbStyle::Colour ? colour : grey, w, h);
+    }
     if (style != ThumbStyle::Colour) {
         for (std::size_t i = 0; i < small.px.size(); i += 4) {
             auto g = static_cast<std::uint8_t>(std::lround(std::pow(small.px[i] / 255.0, 1.6) * 255));

@@ -83,7 +83,9 @@ void WriteLevelFolder(const LevelFiles& files, const std::string& id, const std:
 // Catalogue thumbnail, letterboxed on white: the grey picture (lines darkened, as they thin out
 // when shrunk), the colour picture, or the grey picture washed with its colours, which shows what
 // the picture is while it still looks unpainted.
-enum class ThumbStyle { Grey, Washed, Colour };
+// Shaded: washed, its light and dark taken from the colour picture where the grey picture is nearly
+// even (the dark look's greys), its lines from the grey picture.
+enum class ThumbStyle { Grey, Washed, Colour, Shaded };
 Image MakeThumbnail(const Image& grey, const Image& colour, int side, ThumbStyle style = ThumbStyle::Washed);
 
 }  // namespace Quorvel::LevelBuilder

@@ -106,7 +106,7 @@ const char* kUsage =
     "      --no-pack         write only the level folder, not DIR/ID.pdf\n"
     "      --pkware          traditional PKWARE encryption instead of AES-256\n"
     "  pack LEVEL_DIR -o PACKAGE.pdf [--pkware]   the two password layers around a level folder\n"
-    "  thumb LEVEL_DIR|PACKAGE -o THUMB.jpg [--side 400] [--style washed|grey|colour]\n"
+    "  thumb LEVEL_DIR|PACKAGE -o THUMB.jpg [--side 400] [--style washed|shaded|grey|colour]\n"
     "                                        the catalogue thumbnail\n"
     "  validate PACKAGE|DIR ...   opens packages as the game does and checks every invariant\n"
     "      --against PHOTO   (one package) also reports the colour picture's mean Oklab difference\n"
@@ -250,7 +250,8 @@ int CmdThumb(const Args& a) {
     ThumbStyle ts = ThumbStyle::Washed;
     if (style == "grey") ts = ThumbStyle::Grey;
     else if (style == "colour" || style == "color") ts = ThumbStyle::Colour;
-    else if (style != "washed") throw UsageError("--style must be washed, grey or colour");
+    else if (style == "shaded") ts = ThumbStyle::Shaded;
+    else if (style != "washed") throw UsageError("--style must be washed, shaded, grey or colour");
     Image t = MakeThumbnail(o.images.grey, o.images.colour, side, ts);
     WriteFileAtomic(a.Get("o"), EncodeJpeg(t, 88));
     return 0;

@@ -450,10 +450,51 @@ ROSETTES = [
     ("Star burst", "star", 16, 6, ["#6A1B9A", "#AB47BC", "#EC407A", "#FFA726", "#26A69A", "#1E88E5"], "#EDE7F6"),
     ("Rose window", "window", 12, 5, ["#B71C1C", "#1565C0", "#F9A825", "#2E7D32", "#6A1B9A", "#00838F"], "#ECEFF1"),
     ("Cathedral window", "window", 16, 6, ["#0D47A1", "#C62828", "#FFB300", "#00695C", "#4A148C", "#EF6C00", "#558B2F"], "#E8EAF6"),
-    ("Kaleidoscope", "window", 20, 7, ["#D81B60", "#FB8C00", "#FDD835", "#43A047", "#1E88E5", "#8E24AA", "#00ACC1"], "#FFFFFF"),
-    ("Marigold", "lotus", 20, 6, ["#E65100", "#FB8C00", "#FFD54F", "#C0CA33", "#6D4C41", "#D81B60"], "#FFF3E0"),
-    ("Frost", "star", 24, 6, ["#0277BD", "#4FC3F7", "#7986CB", "#26A69A", "#F06292", "#FFD54F"], "#E0F7FA"),
+    ("Kaleidoscope", "window", 24, 7, ["#D81B60", "#FB8C00", "#FDD835", "#43A047", "#1E88E5", "#8E24AA", "#00ACC1"], "#FFFFFF"),
+    ("Marigold", "lotus", 24, 7, ["#E65100", "#FB8C00", "#FFD54F", "#C0CA33", "#6D4C41", "#D81B60"], "#FFF3E0"),
+    ("Frost", "star", 24, 7, ["#0277BD", "#4FC3F7", "#7986CB", "#26A69A", "#F06292", "#FFD54F"], "#E0F7FA"),
 ]
+
+# Pictures of the dark look with no padding: a motif on a plain ground or on scenery (sky, hills,
+# water, stars: a few dozen zones), and scenes of several motifs over a horizon, the nearer ones
+# lower and larger. (category, title, motif, ground: a scene theme or a plain colour)
+DARK_MOTIFS = [
+    ("PEOPLE", "Painter", "noto:woman-artist", "#FFF3E0"), ("PEOPLE", "Dancer", "noto:woman-dancing", "#FCE4EC"),
+    ("PEOPLE", "Yoga", "noto:person-in-lotus-position", "meadow"),
+    ("SPACE", "Smiling sun", "noto:sun-with-face", "sky"),
+    ("FANTASY", "Mermaid", "noto:mermaid", "reef"), ("FANTASY", "Fairy", "noto:fairy", "glade"),
+    ("FANTASY", "Genie", "noto:genie", "dusk"), ("FANTASY", "Wizard", "noto:mage", "night"),
+]
+DARK_SCENES = [  # (category, title, theme, motifs)
+    ("OCEAN", "Whale song", "sea", [("noto:spouting-whale", .36, .6, .42), ("fluent:tropical-fish", .8, .78, .16),
+        ("noto:coral", .16, .82, .18), ("fluent:fish", .78, .46, .12)]),
+    ("SPACE", "Night watch", "space", [("noto:telescope", .3, .7, .36), ("noto:ringed-planet", .74, .26, .28),
+        ("noto:crescent-moon", .2, .18, .16), ("fluent:flying-saucer", .76, .66, .2)]),
+    ("LANDSCAPES", "Fairground", "fields", [("noto:ferris-wheel", .3, .46, .4), ("noto:carousel-horse", .72, .72, .3),
+        ("noto:roller-coaster", .76, .36, .26)]),
+    ("PEOPLE", "Dance by the lake", "lake", [("noto:woman-dancing", .32, .66, .34), ("noto:man-dancing", .66, .68, .34)]),
+    ("HOBBIES", "Concert in the park", "meadow", [("noto:guitar", .26, .64, .34), ("noto:saxophone", .5, .5, .28),
+        ("fluent:trumpet", .76, .42, .24), ("noto:drum", .66, .76, .28)]),
+    ("HOBBIES", "Knitting basket", "#FFF3E0", [("noto:yarn", .32, .66, .36), ("fluent:thread", .72, .7, .26),
+        ("noto:teddy-bear", .64, .32, .3)]),
+    ("HOBBIES", "Game table", "#E8F5E9", [("noto:bowling", .3, .66, .3), ("noto:puzzle-piece", .7, .7, .26),
+        ("noto:yo-yo", .68, .32, .22), ("fluent:chess-pawn", .3, .28, .22)]),
+]
+DARK_MOSAICS = [  # (title, motif, tile, cells, background)
+    ("Whale mosaic", "noto:whale", "hex", 30, ["#E1F5FE", "#B3E5FC"]),
+    ("Fairy mosaic", "noto:fairy", "voronoi", 30, ["#F3E5F5", "#E1BEE7", "#FCE4EC"]),
+    ("Guitar mosaic", "fluent:guitar", "square", 32, ["#FFF3E0", "#FFE0B2"]),
+    ("Sun mosaic", "noto:sun-with-face", "hex", 28, ["#E3F2FD", "#BBDEFB"]),
+    ("Otter mosaic", "fluent:otter", "voronoi", 34, ["#E0F2F1", "#B2DFDB", "#E8F5E9"]),
+    ("Saxophone mosaic", "noto:saxophone", "square", 30, ["#EDE7F6", "#D1C4E9"]),
+]
+
+# Pictures that left the lists for better ones: their recipes stay, so their packages stay on the
+# endpoint for the players who started them. (category, title)
+DROPPED = {
+    # mandalas on stained-glass padding; the rosettes took their place
+    ("MANDALAS", "Mandala: Carnival"), ("MANDALAS", "Mandala: Deep sea"), ("MANDALAS", "Mandala: Autumn rose"),
+}
 
 PALETTES = {
     "ANIMALS": [["#E8F5E9", "#C8E6C9", "#DCEDC8"], ["#FFF8E1", "#FFECB3", "#FFE0B2"], ["#E0F2F1", "#B2DFDB", "#C8E6C9"]],
@@ -648,7 +689,8 @@ def main():
         next_id[0] += 1
         recipe = collections.OrderedDict([("title", title)] + list(recipe.items()))
         pictures[lid] = recipe
-        placed[cat].append(lid)
+        if (cat, title) not in DROPPED:
+            placed[cat].append(lid)
         titles[lid] = title
         return lid
 
@@ -696,6 +738,20 @@ def main():
         add("MANDALAS", "Mandala: " + title, collections.OrderedDict(
             kind="rosette", seed=200 + n, style=style, symmetry=symmetry, rings=rings, colors=colours,
             background=background, look="dark"))
+    def ground(g):
+        if g.startswith("#"):
+            return collections.OrderedDict(kind="plain", color=g)
+        return collections.OrderedDict(SCENE_BACKDROPS[g])
+    for cat, title, motif, g in DARK_MOTIFS:
+        scenery = not g.startswith("#")
+        add(cat, title, collections.OrderedDict(kind="motif", emoji=motif, size=0.62 if scenery else 0.8,
+                                                y=0.56 if scenery else 0.5, backdrop=ground(g), look="dark"))
+    for n, (cat, title, theme, motifs) in enumerate(DARK_SCENES):
+        add(cat, title, collections.OrderedDict(kind="scene", seed=300 + n, backdrop=ground(theme),
+                                                motifs=scene_motifs(motifs), look="dark"))
+    for title, motif, tile, cells, background in DARK_MOSAICS:
+        add("MOSAICS", title, collections.OrderedDict(kind="mosaic", emoji=motif, tile=tile, cells=cells, size=0.84,
+                                                      background=background, look="dark"))
     art["pictures"] = pictures
 
     # The curated pieces of every art set, as the build checks them.

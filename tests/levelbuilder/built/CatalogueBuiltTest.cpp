@@ -119,10 +119,10 @@ TEST(BuiltCatalogue, PicturesSoundsAndNamesAreInTheirArchives) {
     }
 }
 
-TEST(BuiltCatalogue, ALibraryWorthBrowsingWithAPictureForEachOfTheFirstSixtyDays) {
+TEST(BuiltCatalogue, ALibraryWorthBrowsingWithAPictureForEachOfTheFirstNinetyDays) {
     auto a = Bundle("a.bundle");
     const Json cc = Json::parse(a["cc"]), tc = Json::parse(a["tc"]), pc = Json::parse(a["pc"]);
-    ASSERT_GE(cc["data"].size(), 12u);
+    ASSERT_GE(cc["data"].size(), 14u);
     std::set<std::string> categories;
     std::map<std::string, int> zonesOf;
     std::set<int> days;
@@ -142,7 +142,7 @@ TEST(BuiltCatalogue, ALibraryWorthBrowsingWithAPictureForEachOfTheFirstSixtyDays
             zones.push_back(zonesOf[n]);
             if (e.value("u", 0) > 0) days.insert(e["u"].get<int>());
         }
-        ASSERT_GE(zones.size(), 8u) << id;
+        ASSERT_GE(zones.size(), 20u) << id;
         // Easy, middle and hard pictures in every chapter, side by side rather than one block of each.
         const int easyMax = 150, hardMin = 600;
         const auto in = [&](int lo, int hi) { return std::count_if(zones.begin(), zones.end(), [&](int z) { return z >= lo && z < hi; }); };
@@ -163,7 +163,7 @@ TEST(BuiltCatalogue, ALibraryWorthBrowsingWithAPictureForEachOfTheFirstSixtyDays
     }
     EXPECT_GE(all.front(), 40);
     EXPECT_LE(all.back(), 2000);
-    for (int d = 1; d <= 60; ++d) EXPECT_TRUE(days.count(d)) << "no picture unlocks on day " << d;
+    for (int d = 1; d <= 90; ++d) EXPECT_TRUE(days.count(d)) << "no picture unlocks on day " << d;
 
     // The newest first in "latest": the picture of the latest unlock day leads.
     const Json latest = Json::parse(a["latest"]);
