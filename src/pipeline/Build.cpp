@@ -206,10 +206,15 @@ LevelResult BuildLevel(const ArtPicture& pic, const Paths& paths, const ComposeC
         WriteFileAtomic(paths.Thumb(pic.id), EncodeJpeg(MakeThumbnail(level.grey, level.colour, 400, o.greyLook == GreyLook::Dark ? ThumbStyle::Shaded : ThumbStyle::Washed), 88));
         WriteFileAtomic(paths.Preview(pic.id, "grey"), EncodePng(ResizeLongSide(level.grey, kPreviewSide)));
         WriteFileAtomic(paths.Preview(pic.id, "color"), EncodePng(ResizeLongSide(level.colour, kPreviewSide)));
-        // Large copies for the banners and promotions of the home screen.
+        // Large copies for the banners and promotions of the home screen; copies left from an
+        // earlier recipe of this id would show another picture once it joins the home screen.
         if (large) {
             WriteFileAtomic(paths.Large(pic.id, "grey"), EncodeJpeg(ResizeLongSide(level.grey, 1080), 92));
             WriteFileAtomic(paths.Large(pic.id, "color"), EncodeJpeg(ResizeLongSide(level.colour, 1080), 92));
+        } else {
+            std::error_code gone;
+            fs::remove(paths.Large(pic.id, "grey"), gone);
+            fs::remove(paths.Large(pic.id, "color"), gone);
         }
         Json s = Json::object();
         s["key"] = key;

@@ -660,15 +660,26 @@ def first_of_kind(ids, pictures, kinds):
     return ids[0]
 
 
+# The home screen's twelve pictures, chosen by hand: a banner for each of BANNERS (wide, so a whole
+# scene where the category has a good one) and a promotion for each of PROMOTIONS.
+HOME_BANNERS = {"ANIMALS": "v02294", "FANTASY": "v02383", "LANDSCAPES": "v02389", "FOOD": "v02306",
+                "BUILDINGS": "v02309", "OCEAN": "v02387"}
+HOME_PROMOTIONS = {"MANDALAS": "v02366", "MOSAICS": "v02398", "HOLIDAYS": "v02022", "FLOWERS": "v01889",
+                   "VEHICLES": "v02046", "PEOPLE": "v02390"}
+
+
+def home_art(lists, chosen, cats):
+    for cat in cats:
+        assert chosen[cat] in lists[cat], "%s is not a picture of %s" % (chosen[cat], cat)
+    return [(cat, chosen[cat]) for cat in cats]
+
+
 def banner_art(lists, pictures):
-    # A composed scene of the category where there is one: banners are wide and want a whole view.
-    return [(cat, first_of_kind([i for i in lists[cat] if int(i[1:]) >= FIRST_NEW] or lists[cat], pictures, ("scene",)))
-            for cat in BANNERS]
+    return home_art(lists, HOME_BANNERS, BANNERS)
 
 
 def promotion_art(lists, pictures):
-    used = {a for _, a in banner_art(lists, pictures)}
-    return [(cat, next(i for i in lists[cat] if i not in used)) for cat in PROMOTIONS]
+    return home_art(lists, HOME_PROMOTIONS, PROMOTIONS)
 
 
 def main():
