@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/LayoutDirection.h"
 #include "engine/Render.h"
 #include "engine/Template.h"
 
@@ -23,7 +24,9 @@ void Canvas::Layout(Vec2 screen) {
     Node* n = node();
     n->anchorMin = n->anchorMax = n->pivot = {0.5f, 0.5f};
     n->sizeDelta = screen / s;
-    n->localScale = {s, s, 1};
+    // A right-to-left language mirrors the whole canvas about its centre line.
+    const bool mirror = LayoutDirection::RightToLeft() && !n->keepLeftToRight;
+    n->localScale = {mirror ? -s : s, s, 1};
     n->localRotation = 0;
     n->anchoredPosition = screen * 0.5f;
 }
@@ -106,6 +109,7 @@ void Camera::Fields(FieldMap& f) {
 void Graphic::Fields(FieldMap& f) {
     f.ColorField("color", color);
     f.Bool("raycastTarget", raycastTarget);
+    f.Bool("mirrorWithLayout", mirrorWithLayout);
 }
 
 // ---------------------------------------------------------------- Image
@@ -152,7 +156,8 @@ void ImageView::Draw(DrawContext& ctx) {
             float full = h ? r.width : r.height;
             float part = full * amt;
             if (h) {
-                if (fillOrigin == 1) {
+                // Drawn the right way round in a mirrored layout, the fill keeps its mirrored side.
+                if ((fillOrigin == 1) != ctx.flippedBack) {
                     r.x += full - part;
                     uv.x = 1 - amt;
                 }

@@ -101,6 +101,11 @@ class Graphic : public Component {
 public:
     Color color = Color::White();
     bool raycastTarget = true;
+    // Under a right-to-left layout the rectangle always takes its mirrored place; this says whether
+    // what is drawn in it is mirrored too (shapes, directional icons) or stays the right way round
+    // (pictures, text; such graphics see DrawContext::flippedBack).
+    bool mirrorWithLayout = true;
+    virtual bool MirrorsWithLayout() const { return mirrorWithLayout; }
     float alpha() const { return color.a; }
     void SetAlpha(float a) { color.a = a; }
     // Draws into the current frame. ctx.toPixels maps local space to SDL pixels.
@@ -112,6 +117,7 @@ public:
 
 class ImageView : public Graphic {
 public:
+    ImageView() { mirrorWithLayout = false; }
     enum class Type { Simple, Sliced, Filled };
     enum class FillMethod { Horizontal, Vertical, Radial360 };
     TexturePtr texture;             // none: a flat rectangle of `color`
@@ -130,6 +136,7 @@ public:
 
 class RawImage : public Graphic {
 public:
+    RawImage() { mirrorWithLayout = false; }
     TexturePtr texture;
     std::string textureName;
     Rect uvRect{0, 0, 1, 1};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/LayoutDirection.h"
 #include "engine/Log.h"
 
 namespace Quorvel::Engine {
@@ -308,6 +309,11 @@ Affine Node::LocalToParentIn(Vec2 ps, Vec2 pp) const {
     if (localRotation != 0) m = m * Affine::Rotate(localRotation);
     float sx = localScale.x * feedbackScale, sy = localScale.y * feedbackScale;
     if (sx != 1 || sy != 1) m = m * Affine::Scale(sx, sy);
+    if (keepLeftToRight && parent_ && LayoutDirection::RightToLeft()) {
+        // Mirror the inside back about the rectangle's centre line.
+        float cx = RectIn(ps).center().x;
+        m = m * Affine{-1, 0, 0, 1, 2 * cx, 0};
+    }
     return m;
 }
 
@@ -319,6 +325,11 @@ Affine Node::LocalToWorld() const {
     Affine m = LocalToParent();
     for (const Node* n = parent_; n; n = n->parent_) m = n->LocalToParent() * m;
     return m;
+}
+
+bool Node::IsMirrored() const {
+    Affine m = LocalToWorld();
+    return m.a * m.d - m.b * m.c < 0;
 }
 
 Vec3 Node::position() const {

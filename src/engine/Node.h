@@ -121,6 +121,13 @@ public:
     // Transient visual scale around the pivot (press feedback); multiplies localScale for drawing,
     // hit tests and world positions, but is not part of the layout that code sets.
     float feedbackScale = 1;
+    // Under a right-to-left layout this node's rectangle still takes its mirrored place, but what is
+    // inside it is laid out left to right (content that must keep its order on screen). On a root
+    // canvas: the canvas is not mirrored at all.
+    bool keepLeftToRight = false;
+    // True when the node is drawn mirrored on screen (a right-to-left layout): screen x grows
+    // where its local x shrinks.
+    bool IsMirrored() const;
 
     Vec2 offsetMin() const;
     Vec2 offsetMax() const;

@@ -454,6 +454,8 @@ void Renderer::DrawNode(Node* n, const Affine& parentM, Vec2 ps, Vec2 pp, float 
     ctx.clipped = clipped;
     ctx.pixelScale = std::max(1e-4f, m.ScaleY());
     ctx.node = n;
+    // Pixels run y down, so an unmirrored node has a negative determinant here.
+    const bool mirrored = m.a * m.d - m.b * m.c > 0;
     bool hasMask = false;
     for (auto& c : n->components()) {
         if (!c->enabled() || c->IsDestroyed()) continue;
@@ -461,7 +463,15 @@ void Renderer::DrawNode(Node* n, const Affine& parentM, Vec2 ps, Vec2 pp, float 
         auto* g = dynamic_cast<Graphic*>(c.get());
         if (!g) continue;
         if (visible) {
-            g->Draw(ctx);
+            if (mirrored && !g->MirrorsWithLayout()) {
+                DrawContext back = ctx;
+                float cx = rect.center().x;
+                back.toPixels = m * Affine{-1, 0, 0, 1, 2 * cx, 0};
+                back.flippedBack = true;
+                g->Draw(back);
+            } else {
+                g->Draw(ctx);
+            }
         }
         if (recordHits_ && raycasts && g->raycastTarget && (!clipped || SDL_HasIntersection(&bpx, &clip)))
             hits_.push_back({g, n, m.Inverse(), rect, clip, clipped});

@@ -19,6 +19,10 @@ struct DrawContext {
     bool clipped = false;
     float pixelScale = 1;   // pixels per local unit (vertical)
     Node* node = nullptr;
+    // The node's rectangle is mirrored on screen but this graphic is drawn the right way round
+    // (toPixels is flipped back about the rectangle's centre): a text aligned to the left is
+    // then aligned to the right, a horizontal fill starts on the other side.
+    bool flippedBack = false;
 };
 
 // Something that was drawn and can be hit, in draw order.

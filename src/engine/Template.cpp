@@ -247,6 +247,7 @@ Node* Build(const TemplateJson& j, Node* parent, TemplateContext& ctx, int depth
     Node* n = Node::Create(name, parent);
     if (!ctx.root) ctx.root = n;
     if (auto it = j.find("active"); it != j.end() && it->is_boolean()) n->SetActive(it->get<bool>());
+    if (auto it = j.find("keepLeftToRight"); it != j.end() && it->is_boolean()) n->keepLeftToRight = it->get<bool>();
     if (auto it = j.find("rect"); it != j.end()) {
         const auto& r = *it;
         n->anchorMin = ReadVec2(r, "anchorMin", n->anchorMin);
@@ -283,6 +284,7 @@ TemplateJson Serialize(const Node* n, TemplateContext& ctx) {
     TemplateJson j;
     j["name"] = n->name();
     if (!n->activeSelf()) j["active"] = false;
+    if (n->keepLeftToRight) j["keepLeftToRight"] = true;
     TemplateJson r;
     r["anchorMin"] = {n->anchorMin.x, n->anchorMin.y};
     r["anchorMax"] = {n->anchorMax.x, n->anchorMax.y};

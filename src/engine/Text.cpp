@@ -15,6 +15,8 @@ struct Text::Cache {
     bool valid = false;
     float pixelScale = 1;             // pixels per local unit when the cache was made
     Rect drawn;                       // where the texture was last drawn, local units
+    bool flippedBack = false;         // drawn flipped back about flipCentre (right-to-left layout)
+    float flipCentre = 0;
     std::uint64_t differentSince = 0;  // frame since which the wanted scale differs from it
     // Same text and layout, only drawn at another scale (a scale tween, press feedback).
     bool SameButScale(const std::string& t, const TextStyle& s) const {
@@ -32,13 +34,16 @@ struct Text::Cache {
     }
 };
 
-Text::Text() : cache_(std::make_unique<Cache>()) {}
+Text::Text() : cache_(std::make_unique<Cache>()) { mirrorWithLayout = false; }
 Text::~Text() = default;
 
 void Text::SetText(std::string t) { text_ = std::move(t); }
 
 namespace {
 int HAlign(Text::Align a) { return static_cast<int>(a) % 3; }
+// Drawn the right way round in a mirrored rectangle, left and right swap: a text that starts at
+// the left edge in a left-to-right layout starts at the right edge.
+int HAlign(Text::Align a, bool flippedBack) { return flippedBack ? 2 - HAlign(a) : HAlign(a); }
 int VAlign(Text::Align a) { return static_cast<int>(a) / 3; }  // 0 upper, 1 middle, 2 lower
 }  // namespace
 
@@ -71,7 +76,8 @@ void Text::Draw(DrawContext& ctx) {
     st.bold = bold;
     st.lineSpacing = lineSpacing;
     st.wrapWidth = wrap ? std::max(1, static_cast<int>(std::floor(ctx.rect.width * ps + 0.5f))) : 0;
-    st.align = HAlign(alignment);
+    const int hAlign = HAlign(alignment, ctx.flippedBack);
+    st.align = hAlign;
     st.outline = outlineWidth > 0 ? std::max(1, static_cast<int>(std::lround(outlineWidth * ps))) : 0;
     if (richText) {
         auto argb = [](const Color& c) {
@@ -108,7 +114,7 @@ void Text::Draw(DrawContext& ctx) {
     float w = res.width / cache.pixelScale, h = res.height / cache.pixelScale;
     const Rect& r = ctx.rect;
     float x, y;
-    switch (HAlign(alignment)) {
+    switch (hAlign) {
         case 0: x = r.xMin(); break;
         case 2: x = r.xMax() - w; break;
         default: x = r.center().x - w * 0.5f; break;
@@ -128,6 +134,8 @@ void Text::Draw(DrawContext& ctx) {
     }
     Rect dst{x, y, w, h};
     cache.drawn = dst;
+    cache.flippedBack = ctx.flippedBack;
+    cache.flipCentre = r.center().x;
     if (res.outlineTexture)
         Draw::TexturedQuad(ctx.r, *res.outlineTexture, ctx.toPixels, dst, {0, 0, 1, 1}, Draw::ToSDL(outlineColor, ctx.alpha * color.a));
     Color tint = res.baked ? Color(1, 1, 1, color.a) : color;
@@ -139,6 +147,7 @@ std::string Text::LinkAt(Vec2 screen) const {
     if (!cache.valid || cache.result.links.empty() || !node()) return {};
     // Overlay canvases keep world space in screen pixels.
     Vec2 local = node()->InverseTransformPoint(screen);
+    if (cache.flippedBack) local.x = 2 * cache.flipCentre - local.x;
     const Rect& d = cache.drawn;
     if (d.width <= 0 || d.height <= 0) return {};
     float px = (local.x - d.x) / d.width * cache.result.width;

@@ -54,26 +54,6 @@ std::string LongDate::Format(const Utility::DateTime& d) {
     return StringExtension::ToLocale("DATE_LONG", weekday, Digits(d.day), month);
 }
 
-bool RightToLeft() {
-    auto* locale = Module::LocaleModule::Instance();
-    return locale && locale->GetLocale() == Module::LocaleType::Arabic;
-}
-
-void AlignToReadingStart(Engine::Text* text) {
-    if (!text) return;
-    using A = Engine::Text::Align;
-    const bool rtl = RightToLeft();
-    switch (text->alignment) {
-        case A::UpperLeft:
-        case A::UpperRight: text->alignment = rtl ? A::UpperRight : A::UpperLeft; break;
-        case A::MiddleLeft:
-        case A::MiddleRight: text->alignment = rtl ? A::MiddleRight : A::MiddleLeft; break;
-        case A::LowerLeft:
-        case A::LowerRight: text->alignment = rtl ? A::LowerRight : A::LowerLeft; break;
-        default: break;
-    }
-}
-
 // ---------------------------------------------------------------- small rows
 
 void TextCellView::Fields(Engine::FieldMap& f) {
@@ -89,7 +69,6 @@ void TextCellView::SetData(const std::string& text, float fontSize, FontStyle fo
     cellText->SetText(text);
     cellText->fontSize = fontSize;
     cellText->bold = fontStyle == FontStyle::Bold;
-    AlignToReadingStart(cellText);
 }
 
 void MorePanelCtrl::Fields(Engine::FieldMap& f) { f.Ref("button", button); }
@@ -284,7 +263,6 @@ void HomePanelCtrl::SetData() {
 void HomePanelCtrl::Show() { node()->SetActive(true); }
 
 void HomePanelCtrl::Start() {
-    AlignToReadingStart(titleText);
     if (!registered_)
         if (auto* bus = Module::MessageModule::Instance()) {
             bus->AddMessageHandler("RemoveRecord", this, &HomePanelCtrl::RefreshHandler);

@@ -28,10 +28,6 @@ struct LongDate {
     static std::string Digits(int number);
 };
 
-// Left-aligned texts read from the right in Arabic.
-bool RightToLeft();
-void AlignToReadingStart(Engine::Text* text);
-
 enum class FontStyle { Normal, Bold };
 
 class TextCellView : public Engine::RecycledCellView {

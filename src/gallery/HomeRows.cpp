@@ -136,11 +136,6 @@ void TopBarCellView::SetData(const TopConfigEntity& entry) {
     const std::string caption = CaptionOf(entry);
     if (captionTag) {
         captionTag->SetActive(!caption.empty());
-        // The tag sits in the corner where reading starts.
-        const bool rtl = RightToLeft();
-        const float x = std::fabs(captionTag->anchoredPosition.x);
-        captionTag->anchorMin.x = captionTag->anchorMax.x = captionTag->pivot.x = rtl ? 1.f : 0.f;
-        captionTag->anchoredPosition.x = rtl ? -x : x;
     }
     if (captionText) {
         captionText->SetText(caption);
@@ -379,7 +374,6 @@ void PromListCellView::Fields(Engine::FieldMap& f) {
 }
 
 void PromListCellView::SetData(const std::vector<PromoteConfigEntity>* list) {
-    AlignToReadingStart(titleText);
     if (!list) return;
     const std::size_t shown = std::min(list->size(), promCellList.size());
     for (std::size_t i = 0; i < shown; ++i)
@@ -389,9 +383,8 @@ void PromListCellView::SetData(const std::vector<PromoteConfigEntity>* list) {
     for (std::size_t i = 0; i < shown; ++i) {
         if (!promCellList[i]) continue;
         Node* c = promCellList[i]->node();
-        const std::size_t slot = RightToLeft() ? shown - 1 - i : i;
         c->anchorMin.x = c->anchorMax.x = 0;
-        c->anchoredPosition.x = width * (static_cast<float>(slot) + 0.5f) / static_cast<float>(shown);
+        c->anchoredPosition.x = width * (static_cast<float>(i) + 0.5f) / static_cast<float>(shown);
     }
 }
 

@@ -42,6 +42,8 @@ void ScrollRectPage::RemoveEndDragListener(int id) {
 
 int ScrollRectPage::TargetPage() const {
     float d = firstX - secondX;  // positive when the finger moved to the left
+    // Mirrored, the next page lies to the left: a swipe to the right reaches it.
+    if (node() && node()->IsMirrored()) d = -d;
     int c = curCategoryIndex, n = categoryCount;
     if (d < -Threshold) return c - 1;
     if (d > Threshold) return c + 1;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Font.h"
+#include "engine/LayoutDirection.h"
 #include "engine/Log.h"
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
@@ -30,7 +31,21 @@ bool IsTraditionalChinese(const std::string& lang, const std::string& country) {
 
 }  // namespace
 
-LocaleModule::LocaleModule() : localeList(LocaleType::All.begin(), LocaleType::All.end()) {}
+namespace {
+// The module whose language gives the layout direction (the newest one, in tests with several).
+const LocaleModule* g_directionSource = nullptr;
+}  // namespace
+
+LocaleModule::LocaleModule() : localeList(LocaleType::All.begin(), LocaleType::All.end()) {
+    g_directionSource = this;
+    Engine::LayoutDirection::SetRightToLeftSource([this] { return IsRightToLeft(); });
+}
+
+LocaleModule::~LocaleModule() {
+    if (g_directionSource != this) return;
+    g_directionSource = nullptr;
+    Engine::LayoutDirection::SetRightToLeftSource(nullptr);
+}
 
 std::string LocaleModule::LocaleForSystemLanguage(const Engine::SystemLocale& system) {
     // Some systems give "zh-Hant" or "pt_BR" as the language itself.

@@ -21,6 +21,7 @@ public:
     static constexpr const char* LocaleBundlePath = "/b.bundle";
 
     LocaleModule();
+    ~LocaleModule() override;
 
     // Once per process: the language of the device, then every table. A second call does nothing.
     void Init();
@@ -47,6 +48,8 @@ public:
     // first), stored under the preference "Locale".
     void SetNextLocale();
     bool IsLocaleChinese() const;
+    // Arabic reads from the right: the screens are laid out mirrored (engine/LayoutDirection.h).
+    bool IsRightToLeft() const { return curLocale == LocaleType::Arabic; }
 
     // Language name for a system language: the table of the choice in Init.
     static std::string LocaleForSystemLanguage(const Engine::SystemLocale& system);

@@ -261,6 +261,8 @@ std::vector<std::string> VectorIcon::Names() {
     return out;
 }
 
+bool VectorIcon::IsDirectional(const std::string& name) { return name == "back" || name == "chevron"; }
+
 void VectorIcon::Draw(Engine::DrawContext& ctx) {
     const auto& shapes = Shapes(icon);
     if (shapes.empty()) return;

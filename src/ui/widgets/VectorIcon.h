@@ -28,7 +28,14 @@ public:
     Engine::Color secondaryColor = Engine::Color::White();
     float strokeScale = 1;  // multiplies stroke widths
 
-    VectorIcon() { raycastTarget = false; }
+    VectorIcon() {
+        raycastTarget = false;
+        mirrorWithLayout = false;
+    }
+    // Icons that point somewhere (back, chevrons) turn round in a right-to-left layout; the others
+    // keep their drawing, unless a template asks for mirrorWithLayout.
+    bool MirrorsWithLayout() const override { return mirrorWithLayout || IsDirectional(icon); }
+    static bool IsDirectional(const std::string& name);
     void Draw(Engine::DrawContext& ctx) override;
     void Fields(Engine::FieldMap& f) override;
 
