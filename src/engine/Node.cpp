@@ -211,6 +211,9 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     if (worldPositionStays) {
         Affine parentWorld = parent_ ? parent_->LocalToWorld() : Affine{};
         Affine local = parentWorld.Inverse() * oldWorld;
+        // Moved between a mirrored layout and one that is not, the node keeps its place but takes
+        // its new parent's direction (a mirror kept as scale and rotation would stand it on its head).
+        if (local.a * local.d - local.b * local.c < 0) local = local * Affine::Scale(-1, 1);
         float sx = std::sqrt(local.a * local.a + local.b * local.b);
         float det = local.a * local.d - local.b * local.c;
         float sy = sx > 1e-9f ? det / sx : 0.f;

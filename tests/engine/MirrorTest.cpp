@@ -269,3 +269,35 @@ TEST_F(MirrorTest, PagerSwipesAndScrollStartFollowTheMirror) {
     EXPECT_GT(sr->normalizedPosition().x, 0.1f);
     EXPECT_NE(Pixel(1080 - 50, 650) & 0xFFFFFF, 0xFF0000u);
 }
+
+// A node made outside a mirrored canvas and moved into it keeping its place takes the canvas's
+// direction: upright, not turned over by a scale and rotation that undo the mirror.
+TEST_F(MirrorTest, ANodeMovedIntoAMirroredCanvasTakesItsDirection) {
+    Node* c = MakeCanvas();
+    app->Step();
+    Node* loose = Node::Create("Loose");
+    loose->sizeDelta = {200, 100};
+    loose->SetPosition({300, 900, 0});
+    loose->SetParent(c, true);
+    EXPECT_TRUE(loose->IsMirrored());
+    EXPECT_GT(loose->localScale.x, 0);
+    EXPECT_GT(loose->localScale.y, 0);
+    EXPECT_NEAR(loose->localRotation, 0, 1e-3);
+    EXPECT_NEAR(loose->position().x, 300, 0.01);
+    EXPECT_NEAR(loose->position().y, 900, 0.01);
+    // Its text reads the right way up: ink in the top half of a capital "T" is its bar.
+    auto* t = loose->AddComponent<Text>();
+    t->SetText("T");
+    t->fontSize = 80;
+    t->color = Color::Black();
+    app->Step();
+    const int top = 1920 - 900 - 40, bottom = 1920 - 900 + 40;
+    int barRow = -1, widest = 0;
+    for (int y = top; y < bottom; ++y) {
+        int n = 0;
+        for (int x = 200; x < 400; ++x) n += R(Pixel(x, y)) < 100;
+        if (n > widest) widest = n, barRow = y;
+    }
+    ASSERT_GT(widest, 20);
+    EXPECT_LT(barRow, 1920 - 900) << "the bar of the T is at its top";
+}

@@ -13,6 +13,7 @@
 #include "gallery/GalleryFlowCtrl.h"
 #include "gallery/GalleryScene.h"
 #include "gallery/ImportPanelCtrl.h"
+#include "gallery/LevelListControl.h"
 #include "gallery/PhotoImportFlow.h"
 #include "ui/popup/UINotices.h"
 #include "ui/popup/UIOptions.h"
@@ -28,6 +29,9 @@ struct Box {
     bool active = false;
     bool placed = false;  // has a rectangle on screen
     float x = 0, y = 0, w = 0, h = 0;
+    bool onCanvas = false;  // under a screen canvas
+    bool mirrored = false;  // drawn mirrored (Node::IsMirrored)
+    bool upright = true;    // its y axis points up the screen
 };
 using Layout = std::map<std::string, Box>;
 
@@ -116,6 +120,19 @@ protected:
             }
             out[e["path"].get<std::string>()] = b;
         }
+        std::function<void(const Engine::Node*)> walk = [&](const Engine::Node* n) {
+            if (n->IsDestroyed()) return;
+            auto it = out.find(Engine::Scene::PathOf(n));
+            if (it != out.end()) {
+                it->second.onCanvas = true;
+                it->second.mirrored = n->IsMirrored();
+                it->second.upright = n->LocalToWorld().d > 0;
+            }
+            for (const auto& ch : n->children()) walk(ch.get());
+        };
+        for (const auto& r : Engine::Scene::Roots())
+            if (auto* c = r->GetComponent<Engine::Canvas>(); c && c->renderMode == Engine::Canvas::RenderMode::ScreenSpaceOverlay)
+                walk(r.get());
         return out;
     }
     // Builds the screen in both languages and checks the mirror; returns how many nodes it checked.
@@ -134,6 +151,10 @@ protected:
             if ((ex && ex->kind == Exception::Skip) || a.w <= 0 || a.h <= 0) continue;
             const Box& b = it->second;
             ++checked;
+            // Every node of a screen is drawn mirrored in Arabic and upright in both languages.
+            if (a.onCanvas && (a.mirrored || !b.mirrored || !a.upright || !b.upright) && ++wrong <= 25)
+                ADD_FAILURE() << path << ": mirrored " << a.mirrored << " / " << b.mirrored << ", upright " << a.upright
+                              << " / " << b.upright;
             if (std::fabs(a.x + a.w * 0.5f - W * 0.5f) > 2) ++offCentre;
             const float tol = 1.5f;
             bool ok = std::fabs(b.y - a.y) <= tol && std::fabs(b.h - a.h) <= tol;
@@ -200,11 +221,38 @@ TEST_F(MirrorLayoutTest, EveryPanelAndWindowMirrorsInArabic) {
     EXPECT_GT(total, 1000);
 }
 
-TEST_F(MirrorLayoutTest, EveryPanelAndWindowMirrorsInArabicOnATabletAndALandscapeWindow) {
-    for (const ScreenSize& s : {ScreenSize{"tablet", 1536, 2048}, ScreenSize{"landscape", 1920, 1080}}) {
-        size = s.name;
-        Resize(s.w, s.h);
-        Prepare();
-        Screens();
-    }
+TEST_F(MirrorLayoutTest, EveryPanelAndWindowMirrorsInArabicOnATablet) {
+    size = "tablet";
+    Resize(1536, 2048);
+    Prepare();
+    Screens();
+    EXPECT_GT(total, 1000);
+}
+
+TEST_F(MirrorLayoutTest, EveryPanelAndWindowMirrorsInArabicInALandscapeWindow) {
+    size = "landscape";
+    Resize(1920, 1080);
+    Prepare();
+    Screens();
+    EXPECT_GT(total, 1000);
+}
+
+// In Arabic the chapters lie from the right to the left: a swipe to the right turns to the next
+// one and a swipe to the left comes back.
+TEST_F(MirrorLayoutTest, InArabicASwipeToTheRightTurnsToTheNextChapter) {
+    Build(Module::LocaleType::Arabic, Module::GalleryType::Library, {});
+    auto* pager = Engine::Scene::FindObjectOfType<Gallery::LevelListControl>();
+    ASSERT_NE(pager, nullptr);
+    ASSERT_EQ(pager->curIndex, 0);
+    app->Drag({150, 1000}, {900, 1000}, 0.3f);
+    app->StepSeconds(0.6f);
+    EXPECT_EQ(pager->curIndex, 1);
+    EXPECT_EQ(Module::GameModule::Instance()->curCategoryIndex, 1);
+    app->Drag({900, 1000}, {150, 1000}, 0.3f);
+    app->StepSeconds(0.6f);
+    EXPECT_EQ(pager->curIndex, 0);
+    // A swipe to the left on the first chapter has nothing to turn to.
+    app->Drag({900, 1000}, {150, 1000}, 0.3f);
+    app->StepSeconds(0.6f);
+    EXPECT_EQ(pager->curIndex, 0);
 }
