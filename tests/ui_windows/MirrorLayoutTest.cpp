@@ -4,12 +4,8 @@
 // The Arabic screens are written to build/test-output/mirror/ to be looked at.
 #include <chrono>
 #include <functional>
-#include <map>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/LayoutDirection.h"
 #include "gallery/GalleryFlowCtrl.h"
 #include "gallery/GalleryScene.h"
 #include "gallery/ImportPanelCtrl.h"
@@ -18,6 +14,7 @@
 #include "ui/popup/UINotices.h"
 #include "ui/popup/UIOptions.h"
 #include "ui/popup/UISideFloatNotify.h"
+#include "support/MirrorKit.h"
 #include "ui_windows/WindowsKit.h"
 
 using namespace QuorvelTest;
@@ -25,34 +22,10 @@ using namespace Quorvel;
 
 namespace {
 
-struct Box {
-    bool active = false;
-    bool placed = false;  // has a rectangle on screen
-    float x = 0, y = 0, w = 0, h = 0;
-    bool onCanvas = false;  // under a screen canvas
-    bool mirrored = false;  // drawn mirrored (Node::IsMirrored)
-    bool upright = true;    // its y axis points up the screen
-};
-using Layout = std::map<std::string, Box>;
-
 // Nodes whose Arabic place is not the whole mirror of their English one, each with the reason.
-struct Exception {
-    const char* pathPart;  // any node whose path holds this
-    enum Kind {
-        Skip,        // not compared
-        SizedByText  // as wide as its text, which has another width in Arabic: its centre mirrors
-    } kind;
-    const char* reason;
+const std::vector<MirrorException> kExceptions = {
+    {"PopCanvas/FloatWarning", MirrorException::SizedByText, "the floating notice is as wide as its message, centred"},
 };
-const Exception kExceptions[] = {
-    {"PopCanvas/FloatWarning", Exception::SizedByText, "the floating notice is as wide as its message, centred"},
-};
-
-const Exception* ExceptionFor(const std::string& path) {
-    for (const Exception& e : kExceptions)
-        if (path.find(e.pathPart) != std::string::npos) return &e;
-    return nullptr;
-}
 
 class MirrorLayoutTest : public WindowsTest {
 protected:
@@ -93,7 +66,7 @@ protected:
         return done();
     }
     // The gallery on `panel`, fresh, then `open` on top of it; the node rectangles once settled.
-    Layout Build(const std::string& locale, Module::GalleryType panel, const std::function<void()>& open) {
+    MirrorLayout Build(const std::string& locale, Module::GalleryType panel, const std::function<void()>& open) {
         Module::LocaleModule::Instance()->SetLocale(locale);
         auto* game = Module::GameModule::Instance();
         game->curSceneIndex = 3;  // neither the login nor the return steps: nothing pops by itself
@@ -107,70 +80,16 @@ protected:
         app->StepFrames(2);
         if (open) open();
         app->StepSeconds(0.8f, 0.1f);
-        Layout out;
-        for (const auto& e : nlohmann::json::parse(app->DumpNodeTree())) {
-            Box b;
-            b.active = e["active"].get<bool>();
-            if (e["rect"].is_array()) {
-                b.placed = true;
-                b.x = e["rect"][0].get<float>();
-                b.y = e["rect"][1].get<float>();
-                b.w = e["rect"][2].get<float>();
-                b.h = e["rect"][3].get<float>();
-            }
-            out[e["path"].get<std::string>()] = b;
-        }
-        std::function<void(const Engine::Node*)> walk = [&](const Engine::Node* n) {
-            if (n->IsDestroyed()) return;
-            auto it = out.find(Engine::Scene::PathOf(n));
-            if (it != out.end()) {
-                it->second.onCanvas = true;
-                it->second.mirrored = n->IsMirrored();
-                it->second.upright = n->LocalToWorld().d > 0;
-            }
-            for (const auto& ch : n->children()) walk(ch.get());
-        };
-        for (const auto& r : Engine::Scene::Roots())
-            if (auto* c = r->GetComponent<Engine::Canvas>(); c && c->renderMode == Engine::Canvas::RenderMode::ScreenSpaceOverlay)
-                walk(r.get());
-        return out;
+        return ReadMirrorLayout(*app);
     }
     // Builds the screen in both languages and checks the mirror; returns how many nodes it checked.
     void Check(const std::string& name, Module::GalleryType panel, const std::function<void()>& open) {
         SCOPED_TRACE(name + " " + size);
-        const Layout en = Build(Module::LocaleType::English, panel, open);
-        const Layout ar = Build(Module::LocaleType::Arabic, panel, open);
+        const MirrorLayout en = Build(Module::LocaleType::English, panel, open);
+        const MirrorLayout ar = Build(Module::LocaleType::Arabic, panel, open);
         std::filesystem::create_directories(Out() + "/../mirror");
         ASSERT_TRUE(app->Screenshot(Out() + "/../mirror/" + size + "_" + name + ".png"));
-        const float W = app->screenSize().x / app->designScale();
-        int checked = 0, offCentre = 0, wrong = 0;
-        for (const auto& [path, a] : en) {
-            auto it = ar.find(path);
-            if (it == ar.end() || !a.active || !it->second.active || !a.placed || !it->second.placed) continue;
-            const Exception* ex = ExceptionFor(path);
-            if ((ex && ex->kind == Exception::Skip) || a.w <= 0 || a.h <= 0) continue;
-            const Box& b = it->second;
-            ++checked;
-            // Every node of a screen is drawn mirrored in Arabic and upright in both languages.
-            if (a.onCanvas && (a.mirrored || !b.mirrored || !a.upright || !b.upright) && ++wrong <= 25)
-                ADD_FAILURE() << path << ": mirrored " << a.mirrored << " / " << b.mirrored << ", upright " << a.upright
-                              << " / " << b.upright;
-            if (std::fabs(a.x + a.w * 0.5f - W * 0.5f) > 2) ++offCentre;
-            const float tol = 1.5f;
-            bool ok = std::fabs(b.y - a.y) <= tol && std::fabs(b.h - a.h) <= tol;
-            if (ex && ex->kind == Exception::SizedByText)
-                ok = ok && std::fabs(b.x + b.w * 0.5f - (W - a.x - a.w * 0.5f)) <= tol;
-            else
-                ok = ok && std::fabs(b.x - (W - a.x - a.w)) <= tol && std::fabs(b.w - a.w) <= tol;
-            if (!ok && ++wrong <= 25)
-                ADD_FAILURE() << path << ": English " << a.x << "," << a.y << " " << a.w << "x" << a.h << ", Arabic " << b.x
-                              << "," << b.y << " " << b.w << "x" << b.h << ", mirror x " << W - a.x - a.w;
-        }
-        EXPECT_EQ(wrong, 0);
-        // Enough of the screen was compared, and enough of it away from the centre line to show a mirror.
-        EXPECT_GT(checked, 30);
-        EXPECT_GT(offCentre, 5);
-        total += checked;
+        total += ExpectMirrored(en, ar, app->screenSize().x / app->designScale(), kExceptions);
     }
     void Screens() {
         using G = Module::GalleryType;
