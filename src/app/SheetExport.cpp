@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "content/IdRule.h"
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
+#include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/services/DataLayout.h"
 #include "engine/services/FileSystem.h"
@@ -23,6 +26,7 @@
 #include "paint/model/PaintMarkData.h"
 #include "base/ZoneColorCode.h"
 #include "print/PaletteFile.h"
+#include "ui/popup/UISheetPrint.h"
 
 namespace Quorvel {
 namespace fs = std::filesystem;
@@ -218,6 +222,62 @@ int ExportSheetCommand(const std::string& dataDir, const std::string& assetsDir,
     std::fprintf(stderr, "quorvel: %s written (%zu numbers, %d in the margin, %s, %.1f s)\n", file.c_str(),
                  r.sheet.report.numbers.size(), leaders, r.sheet.report.landscape ? "landscape" : "portrait", s);
     return 0;
+}
+
+namespace {
+
+// Letter where the player's locale prints on it (the United States, Canada, Mexico, the
+// Philippines), A4 everywhere else.
+Print::Paper PaperOfLocale() {
+    for (const char* var : {"LC_ALL", "LC_PAPER", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v) continue;
+        const std::string s(v);
+        for (const char* region : {"_US", "_CA", "_MX", "_PH"})
+            if (s.find(region) != std::string::npos) return Print::Paper::Letter;
+        return Print::Paper::A4;
+    }
+    return Print::Paper::A4;
+}
+
+// One sheet written on a thread of its own (unpacking and tracing take a moment); the package
+// must be on the machine, since downloads are polled by the main loop.
+class SheetJob : public UI::ISheetTask {
+public:
+    SheetJob(std::string dataDir, std::string assetsDir, std::string level, std::string file) {
+        thread_ = std::thread([this, dataDir = std::move(dataDir), assetsDir = std::move(assetsDir),
+                               level = std::move(level), file = std::move(file)] {
+            Print::SheetOptions options;
+            options.outline = true;  // a sheet to colour in
+            options.paper = PaperOfLocale();
+            SheetExportResult r = ExportColouringSheet(dataDir, assetsDir, level, file, options, false);
+            ok_ = r.ok;
+            if (!r.ok) error_ = r.message;
+            done_ = true;
+        });
+    }
+    ~SheetJob() override {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool Done() const override { return done_; }
+    bool Ok() const override { return done_ && ok_; }
+    std::string Error() const override { return done_ ? error_ : std::string(); }
+
+private:
+    std::atomic<bool> done_{false};
+    bool ok_ = false;
+    std::string error_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+void InstallSheetMaker() {
+    UI::SetSheetTaskMaker([](const std::string& level, const std::string& file) -> std::shared_ptr<UI::ISheetTask> {
+        std::string assets;
+        if (auto* app = Engine::App::Instance()) assets = app->assetsDir();
+        return std::make_shared<SheetJob>(Engine::Services::Get().System().DataDirectory(), assets, level, file);
+    });
 }
 
 }  // namespace Quorvel

@@ -33,4 +33,7 @@ struct SheetCaption {
 };
 SheetCaption SheetCaptionOf(const std::string& assetsDir, const std::string& level);
 
+// The picture notice's Print button writes its sheets through this.
+void InstallSheetMaker();
+
 }  // namespace Quorvel

@@ -519,6 +519,7 @@ int main(int argc, char** argv) {
         app.Quit();
     };
     Quorvel::GamePlay::InstallVideoMaker();
+    Quorvel::InstallSheetMaker();
     RegisterScenes(app);
     app.LoadScene(0);
     if (opt.headless) {

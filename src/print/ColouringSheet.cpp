@@ -405,10 +405,13 @@ void PlaceLeaders(NumberPlan& np, const Plan& plan, int picWidth) {
         std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->anchorY < b->anchorY; });
         const int columns = static_cast<int>((list.size() + perColumn - 1) / perColumn);
         for (int c = 0; c < columns; ++c) {
-            // Each column takes an even share of the list, kept in height order.
-            const std::size_t from = list.size() * c / columns, to = list.size() * (c + 1) / columns;
+            // Every column spans the whole height: the k-th number from the top goes to column
+            // k mod columns, so each label stays near the height of its zone and leaders fan out
+            // as little as they can.
+            std::vector<PlacedNumber*> mine;
+            for (std::size_t i = c; i < list.size(); i += columns) mine.push_back(list[i]);
             std::vector<double> ys;
-            for (std::size_t i = from; i < to; ++i) ys.push_back(std::clamp(list[i]->anchorY, y0, y1));
+            for (auto* p : mine) ys.push_back(std::clamp(p->anchorY, y0, y1));
             for (std::size_t i = 1; i < ys.size(); ++i) ys[i] = std::max(ys[i], ys[i - 1] + pitch);
             if (!ys.empty() && ys.back() > y1) {
                 ys.back() = y1;
@@ -416,9 +419,9 @@ void PlaceLeaders(NumberPlan& np, const Plan& plan, int picWidth) {
             }
             const double x = side == 0 ? kMargin + kGutterColumn * (c + 0.5)
                                        : plan.page.w - kMargin - kGutterColumn * (c + 0.5);
-            for (std::size_t i = from; i < to; ++i) {
-                list[i]->x = x;
-                list[i]->y = ys[i - from];
+            for (std::size_t i = 0; i < mine.size(); ++i) {
+                mine[i]->x = x;
+                mine[i]->y = ys[i];
             }
         }
     }
@@ -670,6 +673,16 @@ SheetResult WriteColouringSheet(const SheetPicture& pic, const SheetOptions& opt
         if (dark) cairo_set_source_rgb(cr, 1, 1, 1);
         else if (p.leader) cairo_set_source_rgb(cr, 0.1, 0.1, 0.12);
         else cairo_set_source_rgb(cr, 0.3, 0.3, 0.34);
+        if (p.leader) {
+            // A margin number hides the leaders of the columns beyond it that pass behind it.
+            const std::string text = std::to_string(p.colourId);
+            TextBox b = Measure(cr, fonts.regular, p.size, text);
+            cairo_save(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_rectangle(cr, p.x - b.width / 2 - 1.5, p.y - p.size * 0.5, b.width + 3, p.size);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
         ShowCentred(cr, fonts.regular, p.size, std::to_string(p.colourId), p.x, p.y);
     }
     result.report.numbers = best.numbers.numbers;

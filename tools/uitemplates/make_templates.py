@@ -416,20 +416,22 @@ def notify_with_texture():
             node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(w, 44)), text(size=28, color=INK2, key=key)),
         ])
     progress_panel = node("InProcessPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(760, 320)), None, [
-        small("RepaintBtn", -110, "replay", "BTN_REPAINT", 152),
-        small("DeleteBtn", 110, "trash", "BTN_DELETE", 152),
+        small("RepaintBtn", -220, "replay", "BTN_REPAINT", 152),
+        small("DeleteBtn", 0, "trash", "BTN_DELETE", 152),
+        small("PrintBtn", 220, "print", "PRINT", 152),
         pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(640, 112)), "CONTINUE"),
     ])
-    finish_panel = node("FinishPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(800, 320)), None, [
-        small("ShareBtn", -320, "share", "SHARE", 80, 160),
-        node("SaveBtnCol", rect((0.5, 0), pivot=(0.5, 0), pos=(-160, 80), size=(160, 170)), None, [
+    finish_panel = node("FinishPanel", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 48), size=(840, 320)), None, [
+        small("ShareBtn", -350, "share", "SHARE", 80, 140),
+        node("SaveBtnCol", rect((0.5, 0), pivot=(0.5, 0), pos=(-210, 80), size=(140, 170)), None, [
             round_button("SaveBtn", rect((0.5, 1), pivot=(0.5, 1), pos=(0, 0), size=(112, 112)), "save", ACCENT,
                          ACCENT_SOFT, icon_size=56, shadow=False),
-            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(160, 44)), text(size=28, color=INK2)),
+            node("Label", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 0), size=(140, 44)), text(size=28, color=INK2)),
         ]),
-        small("VideoBtn", 0, "video", "VIDEO", 80, 160),
-        small("RepaintBtn", 160, "replay", "BTN_REPAINT", 80, 160),
-        small("DeleteBtn", 320, "trash", "BTN_DELETE", 80, 160),
+        small("VideoBtn", -70, "video", "VIDEO", 80, 140),
+        small("PrintBtn", 70, "print", "PRINT", 80, 140),
+        small("RepaintBtn", 210, "replay", "BTN_REPAINT", 80, 140),
+        small("DeleteBtn", 350, "trash", "BTN_DELETE", 80, 140),
         # A picture of the player's own not finished yet: its actions above the way back to it
         # (the code lays the shown columns out in a row).
         dict(pill_button("ContinueBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 8), size=(640, 112)), "CONTINUE"),
@@ -443,7 +445,8 @@ def notify_with_texture():
         "continueBtns": ["Card/InProcessPanel/ContinueBtn", "Card/FinishPanel/ContinueBtn"],
         "repaintBtns": ["Card/InProcessPanel/RepaintBtnCol/RepaintBtn", "Card/FinishPanel/RepaintBtnCol/RepaintBtn"],
         "deleteBtns": ["Card/InProcessPanel/DeleteBtnCol/DeleteBtn", "Card/FinishPanel/DeleteBtnCol/DeleteBtn"],
-        "videoBtn": "Card/FinishPanel/VideoBtnCol/VideoBtn"},
+        "videoBtn": "Card/FinishPanel/VideoBtnCol/VideoBtn",
+        "printBtns": ["Card/InProcessPanel/PrintBtnCol/PrintBtn", "Card/FinishPanel/PrintBtnCol/PrintBtn"]},
         card("Card", (900, 1240), [
             close_button(),
             node("Frame", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -120), size=(740, 740)),

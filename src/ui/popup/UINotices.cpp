@@ -17,6 +17,7 @@
 #include "ui/locale/UILocale.h"
 #include "ui/platform/PhotoAlbum.h"
 #include "ui/popup/PrefabModule.h"
+#include "ui/popup/UISheetPrint.h"
 
 namespace Quorvel::UI {
 
@@ -335,10 +336,29 @@ Engine::Coroutine UINotifyWithTexture::ShareCoroutine() {
     if (shareBtn) shareBtn->interactable = true;
 }
 
+void UINotifyWithTexture::OnPrintBtn() {
+    if (IsPrinting()) return;
+    printRoutine_ = StartCoroutine(PrintCoroutine());
+}
+
+bool UINotifyWithTexture::IsPrinting() const { return printRoutine_ != 0 && Engine::Coroutines::IsRunning(printRoutine_); }
+
+Engine::Coroutine UINotifyWithTexture::PrintCoroutine() {
+    // The viewer takes the player away: the return is no coming back.
+    if (auto* pm = Module::PlayerModule::Instance()) pm->triggerPause = false;
+    for (auto* b : printBtns)
+        if (b) b->interactable = false;
+    co_await Engine::NextFrame{};
+    co_await PrintLevelSheet(level);
+    for (auto* b : printBtns)
+        if (b) b->interactable = true;
+}
+
 void UINotifyWithTexture::StopRoutines() {
     if (saveRoutine_) StopCoroutine(saveRoutine_);
     if (shareRoutine_) StopCoroutine(shareRoutine_);
-    saveRoutine_ = shareRoutine_ = 0;
+    if (printRoutine_) StopCoroutine(printRoutine_);
+    saveRoutine_ = shareRoutine_ = printRoutine_ = 0;
 }
 
 void UINotifyWithTexture::BeforeHide() { StopRoutines(); }
@@ -366,6 +386,7 @@ void UINotifyWithTexture::Start() {
     for (auto* b : continueBtns) bind(b, [this] { OnContinueBtn(); });
     for (auto* b : repaintBtns) bind(b, [this] { OnRepaintBtn(); });
     for (auto* b : deleteBtns) bind(b, [this] { OnDeleteBtn(); });
+    for (auto* b : printBtns) bind(b, [this] { OnPrintBtn(); });
     bind(shareBtn, [this] { OnShareBtn(); });
     bind(saveBtn, [this] { OnSaveBtn(); });
     bind(videoBtn, [this] { OnVideoBtn(); });
@@ -384,7 +405,7 @@ void UINotifyWithTexture::OnVideoBtn() {
 
 void UINotifyWithTexture::OnDestroy() {
     UIPopupWindow::OnDestroy();
-    saveRoutine_ = shareRoutine_ = 0;
+    saveRoutine_ = shareRoutine_ = printRoutine_ = 0;
     // Let go of the preview as every holder of the pool does.
     auto* loader = Module::ImageLoadModule::Instance();
     if (previewImage && previewImage->texture) {
@@ -407,6 +428,7 @@ void UINotifyWithTexture::Fields(Engine::FieldMap& f) {
     f.RefList("continueBtns", continueBtns);
     f.RefList("repaintBtns", repaintBtns);
     f.RefList("deleteBtns", deleteBtns);
+    f.RefList("printBtns", printBtns);
     f.Ref("videoBtn", videoBtn);
 }
 

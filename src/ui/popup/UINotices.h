@@ -118,6 +118,7 @@ public:
     std::vector<Engine::Button*> continueBtns;
     std::vector<Engine::Button*> repaintBtns;
     std::vector<Engine::Button*> deleteBtns;
+    std::vector<Engine::Button*> printBtns;  // the picture as a colouring sheet
     // Platform services (desktop defaults when not set; tests put their own).
     std::shared_ptr<IPhotoAlbum> photoAlbum;
     std::shared_ptr<IShareSheet> shareSheet;
@@ -127,7 +128,7 @@ public:
     static constexpr float NoticeSeconds = 1.5f;
     // The row of action columns: each column's width, and its height in the panel without and
     // with the continue button below it.
-    static constexpr float ActionColumnWidth = 160;
+    static constexpr float ActionColumnWidth = 140;  // six columns (share, save, video, print, repaint, delete) fit the card
     static constexpr float ActionRowY = 80;
     static constexpr float ActionRowRaisedY = 152;
 
@@ -141,6 +142,9 @@ public:
     void OnSaveBtn();
     // Opens the video window over the notice for this picture's timelapse.
     void OnVideoBtn();
+    // Writes the colouring sheet and opens it; the print buttons rest until it is done.
+    void OnPrintBtn();
+    bool IsPrinting() const;
     void BeforeHide() override;
     bool IsSaving() const;
     bool IsSharing() const;
@@ -155,8 +159,10 @@ private:
     void StopRoutines();
     Engine::Coroutine SaveCoroutine();
     Engine::Coroutine ShareCoroutine();
+    Engine::Coroutine PrintCoroutine();
     Engine::CoroutineId saveRoutine_ = 0;
     Engine::CoroutineId shareRoutine_ = 0;
+    Engine::CoroutineId printRoutine_ = 0;
 };
 
 }  // namespace Quorvel::UI

@@ -185,6 +185,10 @@ std::map<std::string, std::vector<IconPrim>> BuildIcons() {
     m["video"] = {Stroke({{2.8f, 6.8f}, {15.2f, 6.8f}, {15.2f, 17.2f}, {2.8f, 17.2f}}, 2.2f, true),
                   Fill({{7.3f, 9.4f}, {11.6f, 12}, {7.3f, 14.6f}}),
                   Fill({{16.4f, 10.6f}, {21.6f, 7.4f}, {21.6f, 16.6f}, {16.4f, 13.4f}})};
+    // A printer: the paper going in above, the body, the sheet coming out below.
+    m["print"] = {Stroke({{7, 8.5f}, {7, 3.5f}, {17, 3.5f}, {17, 8.5f}}, 2),
+                  Stroke({{7, 16.5f}, {3.5f, 16.5f}, {3.5f, 8.5f}, {20.5f, 8.5f}, {20.5f, 16.5f}, {17, 16.5f}}, 2),
+                  Stroke({{7, 13.5f}, {17, 13.5f}, {17, 20.5f}, {7, 20.5f}}, 2, true), Circle({17.2f, 11.4f}, 1.1f)};
     m["options"] = Gear();
     m["heart"] = Heart(true, false);
     m["heart_outline"] = Heart(false, false);
