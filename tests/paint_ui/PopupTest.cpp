@@ -3,11 +3,16 @@
 #include "engine/Font.h"
 #include "paint_ui/UiFixture.h"
 
+#include <chrono>
+#include <fstream>
+
 #include "engine/Template.h"
 #include "engine/services/Image.h"
 #include "ui/popup/PanelInterfaces.h"
 #include "ui/popup/PrefabModule.h"
 #include "ui/popup/UIAbout.h"
+#include "ui/popup/UISheetPrint.h"
+#include "app/SheetExport.h"
 #include "ui/popup/UIOptions.h"
 
 using namespace QuorvelTest;
@@ -446,4 +451,70 @@ TEST_F(WindowTest, RatingNeedsAStarAndShowsExactlyTheChosenOnes) {
     w->OnStar(5);
     EXPECT_EQ(w->descText->text(), Module::LocaleModule::Instance()->GetLocale("RATE_LOVE_DESC"));
     EXPECT_TRUE(w->emojiImage->node()->activeSelf());
+}
+
+TEST_F(WindowTest, PrintWritesTheColouringSheetIntoPicturesAndHandsItToTheOpener) {
+    if (!std::filesystem::exists(std::string(QUORVEL_BUILD_DIR) + "/assets/Levels/v01868.pdf"))
+        GTEST_SKIP() << "the catalogue is not built";
+    const std::filesystem::path pictures = dir / "Pictures";
+    ::setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    std::vector<std::string> opened;
+    UI::SheetOpenerHook() = [&opened](const std::string& f) {
+        opened.push_back(f);
+        return true;
+    };
+    InstallSheetMaker();
+    struct Case {
+        const char* level;
+        UI::NotifyType type;
+        const char* panel;
+        bool written;
+    } cases[] = {
+        {"v01868", UI::NotifyType::Progress, "InProcessPanel", true},
+        {"v01868", UI::NotifyType::Finish, "FinishPanel", true},
+        {"v99999", UI::NotifyType::Progress, "InProcessPanel", false},  // neither cached nor shipped
+    };
+    for (const Case& c : cases) {
+        posted.clear();
+        opened.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(pictures, ec);
+        auto* w = F()->PopNotifyWithTexture(canvas, c.level, c.type);
+        ASSERT_NE(w, nullptr);
+        app->StepSeconds(0.3f, 0.05f);
+        Engine::Node* btn = w->node()->Find(std::string("Card/") + c.panel + "/PrintBtnCol/PrintBtn");
+        ASSERT_NE(btn, nullptr) << c.panel;
+        if (c.type == UI::NotifyType::Progress) {
+            // The button's routine rests the buttons before its first frame.
+            w->OnPrintBtn();
+            EXPECT_TRUE(w->IsPrinting());
+            EXPECT_FALSE(btn->GetComponent<Engine::Button>()->interactable) << "one sheet at a time";
+        } else {
+            ASSERT_TRUE(app->Tap(btn->Path()));
+            EXPECT_TRUE(w->IsPrinting() || !PostedNamed("FloatMessage").empty()) << "the tap starts it";
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (PostedNamed("FloatMessage").empty() && std::chrono::steady_clock::now() < until) app->Step();
+        auto floats = PostedNamed("FloatMessage");
+        ASSERT_EQ(floats.size(), 1u) << c.level;
+        const std::string file = (pictures / "Quorvel" / (std::string(c.level) + "-sheet.pdf")).string();
+        if (c.written) {
+            EXPECT_EQ(opened, std::vector<std::string>{file});
+            EXPECT_NE(floats[0].text.at(0).find("Quorvel/v01868-sheet.pdf"), std::string::npos) << floats[0].text.at(0);
+            std::ifstream in(file, std::ios::binary);
+            std::string head(5, '\0');
+            in.read(head.data(), 5);
+            EXPECT_EQ(head, "%PDF-");
+        } else {
+            EXPECT_TRUE(opened.empty());
+            EXPECT_EQ(floats[0].text.at(0), Module::LocaleModule::Instance()->GetLocale("PRINT_FAILED"));
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
+        app->Step();
+        EXPECT_TRUE(btn->GetComponent<Engine::Button>()->interactable) << "ready for another sheet";
+        w->HideForce();
+        app->StepSeconds(0.3f, 0.05f);
+    }
+    UI::SetSheetTaskMaker({});
+    ::unsetenv("XDG_PICTURES_DIR");
 }
