@@ -52,6 +52,10 @@ constexpr HelpLine kFlags[] = {
     {"--import FILE", "open the gallery on the window that makes a picture of your own from FILE (PNG,\n"
                       "JPEG, WebP or SVG; files dropped on the window do the same)",
      "quorvel --import ~/Pictures/cat.jpg"},
+    {"--palette FILE", "with --import: reduce the photo to your own paints, a GIMP palette (.gpl) or a\n"
+                       "list of hex colours (#RRGGBB name), at most 64; the numbers are the colours'\n"
+                       "places in the file",
+     "quorvel --import ~/Pictures/cat.jpg --palette ~/watercolours.gpl"},
     {"--headless", "no window: draw with the software renderer (needs --script)",
      "quorvel --headless --script scripts/examples/tour.txt"},
     {"--size WxH", "window or headless screen size in pixels (default: a window that fits the\n"
@@ -193,6 +197,7 @@ struct Options {
     bool sheetGiven = false, outline = false, paperGiven = false;
     std::string level;  // empty: the gallery
     std::string importFile;  // a photo to make a picture of
+    std::string paletteFile;  // its own paints
     bool levelGiven = false, dataDirGiven = false;
 };
 
@@ -380,7 +385,8 @@ int main(int argc, char** argv) {
             opt.dataDirGiven = true;
         } else if (TakeValue(argc, argv, i, "--assets-dir", &opt.assetsDir) ||
                    TakeValue(argc, argv, i, "--script", &opt.script) ||
-                   TakeValue(argc, argv, i, "--import", &opt.importFile)) {
+                   TakeValue(argc, argv, i, "--import", &opt.importFile) ||
+                   TakeValue(argc, argv, i, "--palette", &opt.paletteFile)) {
         } else if (TakeValue(argc, argv, i, "--level", &opt.level)) {
             opt.levelGiven = true;
         } else {
@@ -428,6 +434,21 @@ int main(int argc, char** argv) {
                                            opt.sheetFile, sheet);
     }
     if (opt.dueReminders) return dataDirOk() ? ShowDueReminders(opt.dataDir) : 2;
+    // A palette that cannot be used is refused before anything starts: nothing is imported or kept.
+    std::shared_ptr<const Quorvel::Print::Palette> palette;
+    if (!opt.paletteFile.empty()) {
+        if (opt.importFile.empty()) {
+            std::fprintf(stderr, "quorvel: --palette goes with --import FILE (see --help)\n");
+            return 2;
+        }
+        std::string why;
+        auto p = Quorvel::Print::LoadPaletteFile(opt.paletteFile, &why);
+        if (!p) {
+            std::fprintf(stderr, "quorvel: %s\n", why.c_str());
+            return 2;
+        }
+        palette = std::make_shared<const Quorvel::Print::Palette>(std::move(*p));
+    }
     if (!opt.videoFile.empty()) {
         if (!dataDirOk()) return 2;
         // No window: the headless app only provides the data directory, the shipped files and fonts.
@@ -508,6 +529,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Quorvel::LaunchCtrl::OpenLevel() = opt.level;
+    Quorvel::Gallery::ImportPalette() = palette;
     if (!opt.importFile.empty()) Quorvel::Gallery::RequestPhotoImport(opt.importFile);
     app.onDropFile = [](const std::string& path) { Quorvel::Gallery::RequestPhotoImport(path); };
     Quorvel::LaunchCtrl::UnknownLevelHandler() = [&app](const std::string& level) {

@@ -283,9 +283,11 @@ BuildWaiters& Waiters() {
 }
 }  // namespace
 
-std::shared_ptr<ImportBuild> ImportBuild::Start(std::shared_ptr<const ImportSource> source, int colours, std::string id) {
+std::shared_ptr<ImportBuild> ImportBuild::Start(std::shared_ptr<const ImportSource> source, int colours, std::string id,
+                                                std::shared_ptr<const Print::Palette> palette) {
     std::shared_ptr<ImportBuild> build(new ImportBuild);
     build->colours_ = colours;
+    build->palette_ = std::move(palette);
     // The worker holds the build, so a panel that lets go of it early does not wait for it.
     std::thread([build, source = std::move(source), id = std::move(id)]() mutable {
         build->Run(std::move(source), std::move(id));
@@ -304,6 +306,8 @@ void ImportBuild::Run(std::shared_ptr<const ImportSource> source, std::string id
         LB::MakeOptions options;
         options.size = std::max(source->image.width, source->image.height);
         options.quantize.maxColors = colours_;
+        if (palette_)
+            for (const auto& c : palette_->colours) options.quantize.fixedPalette.push_back(LB::Rgb{c.r, c.g, c.b});
         options.photo = source->drawing ? 0 : 1;
         if (!source->drawing)
             for (const ImportDetail& d : kImportDetails)
@@ -318,6 +322,8 @@ void ImportBuild::Run(std::shared_ptr<const ImportSource> source, std::string id
             progress_ = 0.02f + 0.96f * std::clamp(p, 0.f, 1.f);
         };
         level = LB::MakeLevel(source->image, id, options, source->drawing);
+        if (palette_)
+            for (const auto& c : palette_->colours) level.colourNames.push_back(c.name);
         if (cancel_) throw CancelledBuild{};
     } catch (const CancelledBuild&) {
         failure = ImportFailure::Cancelled;
@@ -438,7 +444,15 @@ bool MyPictureUtility::Store(const LB::LevelPictures& level, std::string* error)
             out.flush();
             return static_cast<bool>(out);
         };
-        if (!write(temp / (level.id + ".pdf"), package) || !write(temp / ThumbnailFile, thumb)) {
+        const std::string names = level.colourNames.empty() ? std::string() : [&] {
+            Print::Palette p;
+            for (const auto& n : level.colourNames) p.colours.push_back({0, 0, 0, n});
+            return Print::PaletteNamesJson(p);
+        }();
+        // The names of an own palette, for the key of the picture's colouring sheet.
+        if (!write(temp / (level.id + ".pdf"), package) || !write(temp / ThumbnailFile, thumb) ||
+            (!names.empty() &&
+             !write(temp / std::string(Print::kPaletteNamesFile), std::vector<std::uint8_t>(names.begin(), names.end())))) {
             cleanup();
             return fail("cannot write into " + temp.string());
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pipeline/Level.h"
+#include "print/PaletteFile.h"
 
 namespace Quorvel::Utility {
 
@@ -71,8 +72,11 @@ bool SvgReachesOutside(const std::string& svgText);
 // read from the main thread; a cancelled build stops at its next step and delivers nothing.
 class ImportBuild {
 public:
+    // With `palette`, the photo takes the palette's colours (numbered by their place in it) instead
+    // of `colours` of its own.
     static std::shared_ptr<ImportBuild> Start(std::shared_ptr<const ImportSource> source, int colours,
-                                              std::string id);
+                                              std::string id,
+                                              std::shared_ptr<const Print::Palette> palette = nullptr);
     ~ImportBuild();
     ImportBuild(const ImportBuild&) = delete;
     ImportBuild& operator=(const ImportBuild&) = delete;
@@ -94,6 +98,7 @@ private:
     void Run(std::shared_ptr<const ImportSource> source, std::string id);
 
     int colours_ = 0;
+    std::shared_ptr<const Print::Palette> palette_;
     std::atomic<float> progress_{0};
     std::atomic<bool> cancel_{false};
     std::atomic<bool> done_{false};

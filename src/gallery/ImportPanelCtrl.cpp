@@ -1,4 +1,5 @@
 #include "gallery/ImportPanelCtrl.h"
+#include "gallery/PhotoImportFlow.h"
 
 #include <cmath>
 
@@ -206,7 +207,7 @@ void ImportPanelCtrl::StartBuild() {
             builds_[i].reset();
         }
     auto& b = builds_[detail_];
-    if (!b) b = Utility::ImportBuild::Start(source_, Utility::kImportDetailColours[detail_], id_);
+    if (!b) b = Utility::ImportBuild::Start(source_, Utility::kImportDetailColours[detail_], id_, ImportPalette());
     ShowState(State::Building);
     if (photo_) Fit(previewImage, previews_[detail_] ? previews_[detail_] : photo_);
 }

@@ -36,6 +36,11 @@ std::string& PendingImport() {
     return path;
 }
 
+std::shared_ptr<const Print::Palette>& ImportPalette() {
+    static std::shared_ptr<const Print::Palette> palette;
+    return palette;
+}
+
 void RequestPhotoImport(const std::string& path) {
     if (path.empty()) return;
     std::error_code ec;

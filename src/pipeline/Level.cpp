@@ -199,7 +199,8 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     SegmentStats stats;
     Segmentation s = Segment(q, image.width, image.height, so, &stats);
     // A hair above the palette's own distance, so rounding to 8 bits cannot bring two closer.
-    if (clean && !q.exact) RefitPalette(s, image, qo.chromaBoost, qo.mergeDistance + 0.002f);
+    const bool ownPalette = !qo.fixedPalette.empty();
+    if (clean && !q.exact && !ownPalette) RefitPalette(s, image, qo.chromaBoost, qo.mergeDistance + 0.002f);
     step(0.85f);
     if (static_cast<int>(s.zones.size()) > PngUtility::MaxZoneUid)
         throw BuildError("the picture has " + std::to_string(s.zones.size()) + " zones, more than the " +
@@ -213,12 +214,16 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
     for (const auto& z : s.zones) used.push_back(z.colour);
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
-    std::vector<int> order = PaletteOrder(s.palette, used);
+    // An own palette keeps its numbers: a colour's number is its place in the palette file, from 1,
+    // whichever colours this picture uses.
+    std::vector<int> order = ownPalette ? used : PaletteOrder(s.palette, used);
     if (order.size() >= static_cast<std::size_t>(PngUtility::SketchCodeCount))
         throw BuildError("the picture has " + std::to_string(order.size()) + " colours, more than " +
                          std::to_string(PngUtility::SketchCodeCount - 1));
     std::vector<int> sketchOf(s.palette.size(), 0);
-    for (std::size_t i = 0; i < order.size(); ++i) sketchOf[order[i]] = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < order.size(); ++i) sketchOf[order[i]] = ownPalette ? order[i] + 1 : static_cast<int>(i) + 1;
+    std::vector<int> sketchSlot(s.palette.size(), 0);  // the sketch's place in the mark's list
+    for (std::size_t i = 0; i < order.size(); ++i) sketchSlot[order[i]] = static_cast<int>(i);
 
     std::vector<int> zorder(s.zones.size());
     std::iota(zorder.begin(), zorder.end(), 0);
@@ -242,7 +247,7 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
         GamePlay::PaintSketch sk;
         Rgb c = s.palette[order[i]];
         sk.r = c.r, sk.g = c.g, sk.b = c.b;
-        sk.id = static_cast<int>(i) + 1;
+        sk.id = sketchOf[order[i]];
         out.mark.sketches.push_back(std::move(sk));
     }
     for (int zi : zorder) {
@@ -254,7 +259,7 @@ LevelPictures MakeLevel(const Image& image, const std::string& id, const MakeOpt
         pz.sketchId = sketchOf[z.colour];
         pz.uid = uidOf[zi];
         out.mark.zones.push_back(pz);
-        out.mark.sketches[pz.sketchId - 1].zones.push_back(pz.uid);
+        out.mark.sketches[sketchSlot[z.colour]].zones.push_back(pz.uid);
     }
 
     // The three pictures.

@@ -51,6 +51,9 @@ struct LevelPictures {
     Image grey;    // light greys that keep the shapes, with the line art
     Image zone;    // v = 3000 uid + 10 colour index in R + 256 G + 65536 B, 0 off the zones
     SegmentStats stats;
+    // Made with an own palette: the name of each of its colours, by number from 1 (empty names
+    // allowed); empty otherwise.
+    std::vector<std::string> colourNames;
 };
 
 struct LevelFiles {

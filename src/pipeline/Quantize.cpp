@@ -201,6 +201,32 @@ Quantized QuantizeImage(const Image& image, const QuantizeOptions& options) {
     Quantized out;
     out.index.assign(n, kBackgroundIndex);
 
+    if (!options.fixedPalette.empty()) {
+        out.palette = options.fixedPalette;
+        std::vector<Lab> lab;
+        for (const Rgb& c : out.palette) lab.push_back(ToOklab(c));
+        // A photo has far fewer distinct colours than pixels: each is matched once.
+        std::unordered_map<std::uint32_t, std::uint16_t> nearest;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t* p = &image.px[i * 4];
+            if (p[3] < kAlphaThreshold) continue;
+            const std::uint32_t key = Key(p);
+            auto it = nearest.find(key);
+            if (it == nearest.end()) {
+                const Lab x = ToOklab(Rgb{p[0], p[1], p[2]});
+                std::uint16_t best = 0;
+                float bestD = LabDistance(x, lab[0]);
+                for (std::size_t k = 1; k < lab.size(); ++k) {
+                    const float d = LabDistance(x, lab[k]);
+                    if (d < bestD) bestD = d, best = static_cast<std::uint16_t>(k);
+                }
+                it = nearest.emplace(key, best).first;
+            }
+            out.index[i] = it->second;
+        }
+        return out;
+    }
+
     std::unordered_map<std::uint32_t, std::uint32_t> hist;
     std::size_t opaque = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -33,6 +33,9 @@ struct QuantizeOptions {
     // otherwise k-means.
     bool allowExact = true;
     unsigned seed = 1;
+    // A painter's own paints: every pixel takes the nearest of these (Oklab) and the palette is
+    // exactly this list, in its order; maxColors and the merging play no part.
+    std::vector<Rgb> fixedPalette;
 };
 
 struct Quantized {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,13 @@ bool IsHex(std::string_view s) {
     for (char c : s)
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
     return true;
+}
+
+// "#" and hex digits up to the first space.
+bool LooksHex(const std::string& line) {
+    const std::size_t end = line.find_first_of(" \t");
+    const std::string first = line.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    return !first.empty() && std::all_of(first.begin(), first.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 // "#RRGGBB", "RRGGBB", "#RGB" or "RGB".
@@ -86,11 +94,8 @@ std::optional<Palette> ParsePalette(std::string_view text, std::string* error) {
             continue;
         }
         if (line.empty() || line[0] == ';' || line.rfind("//", 0) == 0) continue;
-        // A comment, unless the line is a hex colour such as "#ff8800".
-        if (line[0] == '#') {
-            std::string first = line.substr(0, line.find_first_of(" \t"));
-            if (!ParseHex(first)) continue;
-        }
+        // A comment, unless it is meant as a hex colour ("#ff8800"; "#ff880" is a bad one).
+        if (line[0] == '#' && !LooksHex(line)) continue;
         if (gimp && (line.rfind("Name:", 0) == 0 || line.rfind("Columns:", 0) == 0)) {
             if (line.rfind("Name:", 0) == 0) pal.name = Trim(line.substr(5));
             continue;
@@ -134,7 +139,7 @@ std::optional<Palette> ParsePalette(std::string_view text, std::string* error) {
                 std::size_t e = text.find('\n', p);
                 if (e == std::string_view::npos) e = text.size();
                 std::string l = Trim(text.substr(p, e - p));
-                if (!l.empty() && l[0] != ';' && (l[0] != '#' || ParseHex(l.substr(0, l.find_first_of(" \t")))))
+                if (!l.empty() && l[0] != ';' && (l[0] != '#' || LooksHex(l)))
                     ++count;
                 p = e + 1;
             }
