@@ -180,7 +180,7 @@ SheetExportResult ExportColouringSheet(const std::string& dataDir, const std::st
         if (z.uid != 0) pic.zones.push_back({z.uid, z.sketchId});
     // The player's own palette names its colours (kept beside the picture's package).
     std::vector<std::string> names;
-    if (auto text = Engine::FileSystem::ReadText(fs::path(package).parent_path().string() + "/" +
+    if (auto text = Engine::FileSystem::ReadText(Engine::DataLayout(dataDir).MyPictureDir() + level + "/" +
                                                  std::string(Print::kPaletteNamesFile))) {
         names = Print::ReadPaletteNames(*text);
     }
