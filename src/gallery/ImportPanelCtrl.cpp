@@ -82,6 +82,8 @@ void ImportPanelCtrl::Fields(Engine::FieldMap& f) {
     f.Ref("midBtn", detailBtns[1]);
     f.Ref("highBtn", detailBtns[2]);
     f.Ref("startBtn", startBtn);
+    f.Ref("paletteBtn", paletteBtn);
+    f.Ref("paletteText", paletteText);
     f.Ref("closeBtn", closeBtn);
 }
 
@@ -89,6 +91,8 @@ void ImportPanelCtrl::Start() {
     if (cancelBtn) cancelBtn->onClick.AddListener([this] { OnCancelBtn(); });
     if (startBtn) startBtn->onClick.AddListener([this] { OnStartBtn(); });
     if (closeBtn) closeBtn->onClick.AddListener([this] { Hide(); });
+    if (paletteBtn) paletteBtn->onClick.AddListener([this] { OnPaletteBtn(); });
+    ShowPalette();
     for (int i = 0; i < 3; ++i)
         if (detailBtns[i]) detailBtns[i]->onClick.AddListener([this, i] { SelectDetail(i); });
     ShowState(state_);
@@ -196,6 +200,55 @@ void ImportPanelCtrl::Fail(ImportFailure f, const std::string& detail) {
     Engine::Node* parent = game && game->uiCanvasTrans ? game->uiCanvasTrans : node()->parent();
     if (prefab && parent) prefab->PopWarningDialog(parent, UI::StringExtension::ToLocale(Utility::ImportFailureKey(f)));
     HideForce();
+}
+
+void ImportPanelCtrl::ShowPalette() {
+    if (!paletteText) return;
+    const auto& palette = ImportPalette();
+    if (!palette) {
+        paletteText->SetText(UI::StringExtension::ToLocale("IMPORT_PALETTE"));
+        return;
+    }
+    const std::string count = std::to_string(palette->colours.size());
+    paletteText->SetText(UI::StringExtension::ToLocale("IMPORT_PALETTE_SET", palette->name.empty() ? count : palette->name + " · " + count));
+}
+
+void ImportPanelCtrl::OnPaletteBtn() {
+    if (paletteChoice_ && !paletteChoice_->Done()) return;  // one dialog at a time
+    paletteChoice_ = Engine::OpenFileChooser(UI::StringExtension::ToLocale("IMPORT_PALETTE"),
+                                             {{UI::StringExtension::ToLocale("IMPORT_PALETTE"),
+                                               {"application/x-gimp-palette", "text/plain"}}});
+    paletteChooser_ = Engine::ScopedPoller([this] {
+        if (!paletteChoice_ || !paletteChoice_->Done()) return;
+        auto choice = std::move(paletteChoice_);
+        if (choice->GetResult() == Engine::FileChoice::Result::Chosen) UsePaletteFile(choice->Path());
+        paletteChooser_.Reset();
+    });
+}
+
+bool ImportPanelCtrl::UsePaletteFile(const std::string& path) {
+    std::string why;
+    Print::PaletteProblem problem = Print::PaletteProblem::None;
+    auto palette = Print::LoadPaletteFile(path, &why, &problem);
+    if (!palette) {
+        Engine::LogWarning("[ImportPanelCtrl] palette " + path + ": " + why);
+        auto* prefab = Module::PrefabModule::Instance();
+        auto* game = Module::GameModule::Instance();
+        Engine::Node* parent = game && game->uiCanvasTrans ? game->uiCanvasTrans : node()->parent();
+        if (prefab && parent)
+            prefab->PopWarningDialog(parent, UI::StringExtension::ToLocale(Print::PaletteProblemKey(problem)));
+        return false;
+    }
+    ImportPalette() = std::make_shared<const Print::Palette>(std::move(*palette));
+    ShowPalette();
+    // Every preview was made with the colours before.
+    for (int i = 0; i < 3; ++i) {
+        if (builds_[i]) builds_[i]->Cancel();
+        builds_[i].reset();
+        previews_[i].reset();
+    }
+    if (source_) StartBuild();
+    return true;
 }
 
 void ImportPanelCtrl::StartBuild() {

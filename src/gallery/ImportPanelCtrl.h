@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/Poller.h"
+#include "engine/services/FileChooser.h"
 #include "content/PhotoImport.h"
 #include "engine/Graphics.h"
 #include "engine/Widgets.h"
@@ -31,6 +33,8 @@ public:
     std::array<Engine::Button*, 3> detailBtns{};
     Engine::Button* startBtn = nullptr;
     Engine::Button* closeBtn = nullptr;
+    Engine::Button* paletteBtn = nullptr;  // the painter's own paints (a palette file)
+    Engine::Text* paletteText = nullptr;
 
     enum class State { Idle, Loading, Building, Ready, Stopped, Saving, Failed };
 
@@ -39,6 +43,11 @@ public:
     void SelectDetail(int index);
     void OnCancelBtn();
     void OnStartBtn();
+    // The desktop's file chooser for a palette file.
+    void OnPaletteBtn();
+    // Makes the previews again with the palette of `path`; a file that cannot be used is named in a
+    // warning and the palette before stays. False when refused.
+    bool UsePaletteFile(const std::string& path);
 
     State GetState() const { return state_; }
     int Detail() const { return detail_; }
@@ -60,6 +69,7 @@ private:
     void ShowPreview();
     void Fit(Engine::RawImage* image, const Engine::TexturePtr& tex);
     void Fail(Utility::ImportFailure f, const std::string& detail);
+    void ShowPalette();
 
     std::string path_;
     std::string id_;
@@ -71,6 +81,8 @@ private:
     std::array<std::shared_ptr<Utility::ImportBuild>, 3> builds_;
     std::array<Engine::TexturePtr, 3> previews_;
     Engine::TexturePtr photo_;
+    std::shared_ptr<Engine::FileChoice> paletteChoice_;
+    Engine::ScopedPoller paletteChooser_;
 };
 
 // Opens the window over the gallery for `path` (a file dropped, chosen or named on the command line).

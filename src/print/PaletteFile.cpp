@@ -11,8 +11,11 @@ namespace Quorvel::Print {
 
 namespace {
 
-bool Fail(std::string* error, std::string why) {
+thread_local PaletteProblem* g_problem = nullptr;  // the caller's, for the parse under way
+
+bool Fail(std::string* error, std::string why, PaletteProblem kind) {
     if (error) *error = std::move(why);
+    if (g_problem) *g_problem = kind;
     return false;
 }
 
@@ -68,16 +71,30 @@ std::optional<int> Channel(const std::string& t) {
 
 }  // namespace
 
-std::optional<Palette> ParsePalette(std::string_view text, std::string* error) {
+const char* PaletteProblemKey(PaletteProblem problem) {
+    switch (problem) {
+        case PaletteProblem::NoColours: return "PALETTE_NO_COLOURS";
+        case PaletteProblem::TooMany: return "PALETTE_TOO_MANY";
+        case PaletteProblem::BadLine: return "PALETTE_BAD_LINE";
+        case PaletteProblem::TooLarge: return "PALETTE_TOO_LARGE";
+        case PaletteProblem::Unreadable: return "PALETTE_UNREADABLE";
+        case PaletteProblem::None: break;
+    }
+    return "PALETTE_UNREADABLE";
+}
+
+std::optional<Palette> ParsePalette(std::string_view text, std::string* error, PaletteProblem* problem) {
+    g_problem = problem;
+    if (problem) *problem = PaletteProblem::None;
     if (text.size() > kMaxPaletteFileBytes) {
-        Fail(error, "The palette file is larger than 1 MB.");
+        Fail(error, "The palette file is larger than 1 MB.", PaletteProblem::TooLarge);
         return std::nullopt;
     }
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
         static_cast<unsigned char>(text[2]) == 0xBF)
         text.remove_prefix(3);
     if (text.find('\0') != std::string_view::npos) {
-        Fail(error, "The palette file is not a text file.");
+        Fail(error, "The palette file is not a text file.", PaletteProblem::Unreadable);
         return std::nullopt;
     }
     Palette pal;
@@ -127,7 +144,8 @@ std::optional<Palette> ParsePalette(std::string_view text, std::string* error) {
         }
         if (!colour) {
             Fail(error, "Line " + std::to_string(lineNo) + " of the palette file is not a colour: \"" + Shown(line) +
-                            "\" (use #RRGGBB, or R G B from 0 to 255).");
+                            "\" (use #RRGGBB, or R G B from 0 to 255).",
+                 PaletteProblem::BadLine);
             return std::nullopt;
         }
         colour->name = Trim(std::string_view(line).substr(nameFrom));
@@ -144,39 +162,42 @@ std::optional<Palette> ParsePalette(std::string_view text, std::string* error) {
                 p = e + 1;
             }
             Fail(error, "The palette file has " + std::to_string(count) + " colours; at most " +
-                            std::to_string(kMaxPaletteColours) + " can be used.");
+                            std::to_string(kMaxPaletteColours) + " can be used.",
+                 PaletteProblem::TooMany);
             return std::nullopt;
         }
     }
     if (pal.colours.empty()) {
-        Fail(error, "The palette file has no colours.");
+        Fail(error, "The palette file has no colours.", PaletteProblem::NoColours);
         return std::nullopt;
     }
     return pal;
 }
 
-std::optional<Palette> LoadPaletteFile(const std::string& path, std::string* error) {
+std::optional<Palette> LoadPaletteFile(const std::string& path, std::string* error, PaletteProblem* problem) {
+    g_problem = problem;
+    if (problem) *problem = PaletteProblem::None;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        Fail(error, "The palette file " + path + " cannot be read.");
+        Fail(error, "The palette file " + path + " cannot be read.", PaletteProblem::Unreadable);
         return std::nullopt;
     }
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
-        Fail(error, "The palette file " + path + " cannot be read.");
+        Fail(error, "The palette file " + path + " cannot be read.", PaletteProblem::Unreadable);
         return std::nullopt;
     }
     if (size > kMaxPaletteFileBytes) {
-        Fail(error, "The palette file is larger than 1 MB.");
+        Fail(error, "The palette file is larger than 1 MB.", PaletteProblem::TooLarge);
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof()) {
-        Fail(error, "The palette file " + path + " cannot be read.");
+        Fail(error, "The palette file " + path + " cannot be read.", PaletteProblem::Unreadable);
         return std::nullopt;
     }
-    return ParsePalette(text, error);
+    return ParsePalette(text, error, problem);
 }
 
 std::string PaletteNamesJson(const Palette& palette) {

@@ -25,11 +25,17 @@ struct Palette {
     std::vector<PaletteColour> colours;
 };
 
-// Nothing on failure, with a message for the player in *error (no colours, more than 64, a line
-// that is no colour, a file over 1 MB).
-std::optional<Palette> ParsePalette(std::string_view text, std::string* error = nullptr);
+enum class PaletteProblem { None, NoColours, TooMany, BadLine, TooLarge, Unreadable };
+// The string-table key of the notice that tells the player what is wrong with the file.
+const char* PaletteProblemKey(PaletteProblem problem);
+
+// Nothing on failure, with a message in *error (no colours, more than 64, a line that is no colour,
+// a file over 1 MB, binary) and its kind in *problem.
+std::optional<Palette> ParsePalette(std::string_view text, std::string* error = nullptr,
+                                    PaletteProblem* problem = nullptr);
 // The file's size is checked before it is read.
-std::optional<Palette> LoadPaletteFile(const std::string& path, std::string* error = nullptr);
+std::optional<Palette> LoadPaletteFile(const std::string& path, std::string* error = nullptr,
+                                       PaletteProblem* problem = nullptr);
 
 std::string PaletteNamesJson(const Palette& palette);
 // Unreadable text gives no names.

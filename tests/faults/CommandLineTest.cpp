@@ -145,7 +145,7 @@ namespace {
 constexpr std::size_t kStepKinds = static_cast<std::size_t>(Quorvel::Engine::ScriptStep::Kind::Hover) + 1;
 
 // The options the program takes.
-const std::vector<std::string> kFlags = {"--level",  "--import",     "--headless",      "--size",
+const std::vector<std::string> kFlags = {"--level",  "--import",     "--palette",     "--headless",      "--size",
                                          "--data-dir", "--assets-dir", "--script",      "--export-video",
                                          "--export-sheet", "--paper",  "--outline",
                                          "--due-reminders", "--help",   "--version"};

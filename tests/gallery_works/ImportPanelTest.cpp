@@ -148,3 +148,66 @@ TEST_F(ImportPanelTest, APhotoDroppedOutsideTheGalleryWaitsForIt) {
     Panel()->HideForce();
     app->StepSeconds(0.3f, 0.05f);
 }
+
+TEST_F(ImportPanelTest, OwnPaintsFromAPaletteFileNumberThePictureAndABadFileIsNamedAndChangesNothing) {
+    Gallery::ImportPalette().reset();
+    Gallery::RequestPhotoImport(kPhoto);
+    ImportPanelCtrl* w = Panel();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return w->GetState() == ImportPanelCtrl::State::Ready; }));
+    ASSERT_NE(w->paletteText, nullptr);
+    EXPECT_EQ(w->paletteText->text(), L("IMPORT_PALETTE"));
+    Snap("import-palette-offered");
+
+    // Refused files: a warning naming the problem; the photo's own colours stay.
+    const std::string dir = Data() + "/../palettes";
+    std::filesystem::create_directories(dir);
+    struct Bad {
+        const char* file;
+        std::string text;
+        const char* key;
+    } bad[] = {{"empty.gpl", "GIMP Palette\n", "PALETTE_NO_COLOURS"},
+               {"word.txt", "#ff0000\nbanana\n", "PALETTE_BAD_LINE"},
+               {"many.txt", [] {
+                    std::string s;
+                    for (int i = 0; i < 70; ++i) s += "#0000" + std::string(i < 16 ? "0" : "") + [i] {
+                        char b[4];
+                        std::snprintf(b, sizeof b, "%x", i);
+                        return std::string(b);
+                    }() + "\n";
+                    return s;
+                }(), "PALETTE_TOO_MANY"}};
+    const int before = w->ZoneCount();
+    for (const Bad& b : bad) {
+        ASSERT_TRUE(Engine::FileSystem::WriteTextAtomic(dir + "/" + b.file, b.text));
+        EXPECT_FALSE(w->UsePaletteFile(dir + "/" + b.file)) << b.file;
+        app->StepSeconds(0.4f, 0.05f);
+        auto* dialog = canvas->GetComponentInChildren<UI::UIDialogWarningCtrl>();
+        ASSERT_NE(dialog, nullptr) << b.file;
+        EXPECT_EQ(dialog->descText->text(), L(b.key)) << b.file;
+        dialog->okBtn->onClick.Invoke();
+        app->StepSeconds(0.4f, 0.05f);
+        EXPECT_EQ(Gallery::ImportPalette(), nullptr) << b.file;
+        EXPECT_EQ(w->GetState(), ImportPanelCtrl::State::Ready);
+        EXPECT_EQ(w->ZoneCount(), before);
+    }
+
+    // A palette: the preview is made again in its colours, numbered by their places in the file.
+    ASSERT_TRUE(Engine::FileSystem::WriteTextAtomic(
+        dir + "/meadow.gpl", "GIMP Palette\nName: Meadow\n250 250 245 White\n120 170 60 Grass\n60 110 40 Leaf\n"
+                             "150 190 230 Sky\n90 80 60 Earth\n230 200 80 Straw\n"));
+    ASSERT_TRUE(w->UsePaletteFile(dir + "/meadow.gpl"));
+    EXPECT_EQ(w->paletteText->text(), Module::LocaleModule::Instance()->GetLocale("IMPORT_PALETTE_SET").replace(
+                                          Module::LocaleModule::Instance()->GetLocale("IMPORT_PALETTE_SET").find("{0}"),
+                                          3, "Meadow · 6"));
+    ASSERT_TRUE(StepUntil([&] { return w->GetState() == ImportPanelCtrl::State::Ready; }));
+    Snap("import-palette-used");
+    const std::string id = w->LevelId();
+    ASSERT_TRUE(app->Tap(w->startBtn->node()->Path()));
+    ASSERT_TRUE(StepUntil([&] { return !PostedNamed("EnterLevel").empty(); }));
+    // The stored picture's colours are the palette's, and its names lie beside it.
+    auto names = Engine::FileSystem::ReadText(MyPictureUtility::FolderOf(id) + "/palette.json");
+    ASSERT_TRUE(names);
+    EXPECT_EQ(*names, R"(["White","Grass","Leaf","Sky","Earth","Straw"])");
+    Gallery::ImportPalette().reset();
+}

@@ -1045,6 +1045,12 @@ def import_panel():
              text(size=30, color=INK2, bold=True, key="IMPORT_DETAIL")),
         node("Detail", rect((0.5, 1), pivot=(0.5, 1), pos=(0, -1176), size=(860, 104)),
              [shape("#F1F2F7FF", ROUNDED, -1, raycast=False)], detail),
+        # The painter's own paints: a palette file instead of the photo's own colours.
+        node("PaletteBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 196), size=(860, 72)), [button(0.97)], [
+            node("Icon", rect((0, 0.5), pivot=(0, 0.5), pos=(0, 0), size=(48, 48)), [icon("palette", ACCENT)]),
+            node("Label", rect((0, 0), (1, 1), (0, 0.5), (28, 0), (-56, 0)),
+                 text(size=30, color=ACCENT, bold=True, key="IMPORT_PALETTE", wrap=False)),
+        ]),
         pill_button("StartBtn", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 64), size=(640, 116)), "START"),
     ])
     f = "Card/Frame/"
@@ -1054,7 +1060,8 @@ def import_panel():
         "statusText": f + "Busy/Status", "progressBar": f + "Busy/ProgressRect/ProgressBar",
         "percentText": f + "Busy/Percent", "cancelBtn": f + "Busy/CancelBtn", "zoneText": "Card/Zones",
         "lowBtn": "Card/Detail/LowBtn", "midBtn": "Card/Detail/MidBtn", "highBtn": "Card/Detail/HighBtn",
-        "startBtn": "Card/StartBtn", "closeBtn": "Card/CloseBtn"}, card_node)
+        "startBtn": "Card/StartBtn", "closeBtn": "Card/CloseBtn", "paletteBtn": "Card/PaletteBtn",
+        "paletteText": "Card/PaletteBtn/Label"}, card_node)
 
 
 def write(name, tree):
