@@ -338,10 +338,12 @@ TEST_F(NoticeTest, APictureOfThePlayersOwnHasEveryActionPaintedOrNot) {
         std::vector<std::string> columns;  // the action columns shown, in order
     };
     const std::vector<Case> cases = {
-        {"never painted", -1, NotifyType::Progress, "START", {"ShareBtnCol", "SaveBtnCol", "DeleteBtnCol"}},
-        {"in progress", 40, NotifyType::Progress, "CONTINUE", {"ShareBtnCol", "SaveBtnCol", "RepaintBtnCol", "DeleteBtnCol"}},
+        // Every picture prints, painted or not.
+        {"never painted", -1, NotifyType::Progress, "START", {"ShareBtnCol", "SaveBtnCol", "PrintBtnCol", "DeleteBtnCol"}},
+        {"in progress", 40, NotifyType::Progress, "CONTINUE",
+         {"ShareBtnCol", "SaveBtnCol", "PrintBtnCol", "RepaintBtnCol", "DeleteBtnCol"}},
         {"finished", 100, NotifyType::Finish, "",
-         {"ShareBtnCol", "SaveBtnCol", "VideoBtnCol", "RepaintBtnCol", "DeleteBtnCol"}},
+         {"ShareBtnCol", "SaveBtnCol", "VideoBtnCol", "PrintBtnCol", "RepaintBtnCol", "DeleteBtnCol"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
