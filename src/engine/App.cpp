@@ -596,7 +596,12 @@ std::string App::DumpNodeTree() const {
         } else {
             e["rect"] = nullptr;
         }
-        if (auto* t = n->GetComponent<Text>()) e["text"] = t->text();
+        if (auto* t = n->GetComponent<Text>()) {
+            e["text"] = t->text();
+            // The size its letters are drawn at, in density-independent pixels (screen pixels over the
+            // desktop's scale).
+            if (t->DrawnPixelSize() > 0) e["fontDp"] = round1(t->DrawnPixelSize() / std::max(0.01f, desktopScale_));
+        }
         list.push_back(std::move(e));
         for (auto& ch : n->children()) walk(ch.get());
     };

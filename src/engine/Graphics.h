@@ -193,6 +193,8 @@ public:
     // Size the text wants at its font size: unwrapped width, and height at the current width.
     float preferredWidth() const;
     float preferredHeight() const;
+    // The size its letters were last drawn at, in screen pixels (0 before the first draw).
+    float DrawnPixelSize() const { return drawnPixels_; }
     void Draw(DrawContext& ctx) override;
     void Fields(FieldMap& f) override;
     bool HitTest(Vec2 local, const Rect& rect) const override { return rect.Contains(local); }
@@ -201,6 +203,7 @@ private:
     std::string text_;
     struct Cache;
     std::unique_ptr<Cache> cache_;
+    float drawnPixels_ = 0;
 };
 
 }  // namespace Quorvel::Engine

@@ -71,6 +71,7 @@ float Text::preferredHeight() const {
 void Text::Draw(DrawContext& ctx) {
     if (text_.empty() || color.a * ctx.alpha <= 0) return;
     float ps = ctx.pixelScale;
+    drawnPixels_ = fontSize * ps;
     TextStyle st;
     st.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * ps)));
     st.bold = bold;

@@ -9,6 +9,7 @@
 #include "paint/screen/PaintFlowCtrl.h"
 #include "paint/screen/ui/PaintUICtrl.h"
 #include "paint/screen/ui/SketchCellControl.h"
+#include "ui/locale/LocaleModule.h"
 #include "ui/locale/StringExtension.h"
 
 using namespace PaintTest;
@@ -92,6 +93,17 @@ TEST_F(LastZones, FiveLeftAreCountedAndVisitedNearestFirstForFree) {
     app->StepSeconds(0.3f);
     ASSERT_TRUE(Controls()->ShowsLastZones());
     EXPECT_EQ(PillText(), Quorvel::UI::StringExtension::ToLocale("LAST_ZONES", 5));
+    // For the eye: the pill in English, Japanese and Arabic.
+    auto* locale = Quorvel::Module::LocaleModule::Instance();
+    const std::string was = locale->GetLocale();
+    for (const char* l : {"locale_en", "locale_jp", "locale_ar"}) {
+        locale->SetLocale(l);
+        Controls()->UpdateRemaining(5);
+        app->Step();
+        Shot(std::string("last_zones_pill_") + l);
+    }
+    locale->SetLocale(was);
+    Controls()->UpdateRemaining(5);
 
     const auto tipsBefore = Paint()->paintProgress->usedTips;
     const auto filledBefore = Paint()->paintProgress->finishedZones.size();

@@ -68,7 +68,7 @@ TEST_F(WindowsLookTest, WindowsAtPhoneAndTabletSizes) {
         Engine::Node::Destroy(options->node());
         app->Step();
 
-        for (int stars : {0, 3, 5}) {
+        for (int stars : {0, 3, 4, 5}) {
             auto* rate = dynamic_cast<UI::UIRateDialog*>(F()->PopRateDialog(canvas));
             if (stars) rate->OnStar(stars);
             app->StepSeconds(0.3f, 0.05f);

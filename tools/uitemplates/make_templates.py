@@ -571,9 +571,9 @@ def option_window():
         highlight,
     ] + rows + [
         # The keyboard and mouse controls of a desktop, on one help line.
-        node("KeysHelp", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 92), size=(840, 72)),
-             text(size=24, color=INK2, key="KEYS_HELP")),
-        node("Version", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 40), size=(600, 44)), text("Version", 26, INK2)),
+        node("KeysHelp", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 84), size=(840, 84)),
+             text(size=28, color=INK2, key="KEYS_HELP")),
+        node("Version", rect((0.5, 0), pivot=(0.5, 0), pos=(0, 36), size=(600, 44)), text("Version", 28, INK2)),
         node("ProgressMask", full(), [shape("#FFFFFFCC", ROUNDED, 48)], [
             node("Spinner", rect(size=(96, 96)), [{"type": "Shape", "color": ACCENT, "kind": RING, "thickness": 10,
                                                    "startAngle": 90, "sweep": 270, "roundCaps": True,
