@@ -21,6 +21,7 @@
 #include "engine/Template.h"
 #include "engine/Time.h"
 #include "engine/Tween.h"
+#include "engine/ScreenShape.h"
 #include "engine/WindowPlacement.h"
 #include "engine/services/Services.h"
 
@@ -47,9 +48,38 @@ std::string FindAssetsDir(const std::string& configured) {
         if (!base.empty() && fs::is_directory(cand, ec)) return fs::weakly_canonical(cand, ec).string();
     return base + "assets";
 }
+// The pretended screen of a headless run: a phone below a short side of 1400 pixels, a tablet
+// above it, and a desktop monitor at scale 1 (a pixel per dp) when it is wider than a tablet held
+// upright.
+float HeadlessDpi(int w, int h) {
+    if (ScreenShape::Of({float(w), float(h)}, 1).Wide()) return ScreenShape::DpPerInch;
+    return std::min(w, h) >= 1400 ? 264.f : 420.f;
+}
 }  // namespace
 
 App* App::Instance() { return g_app; }
+
+void App::NoteScreen() {
+    float dpi = 0;
+    int w = cfg_.width, h = cfg_.height;
+    if (cfg_.headless) {
+        dpi = cfg_.headlessDpi > 0 ? cfg_.headlessDpi : HeadlessDpi(w, h);
+    } else if (window_) {
+        // The window is the player's screen: its size in dp decides phone or tablet.
+        SDL_GetWindowSize(window_, &w, &h);
+        int ow = w, oh = h;
+        if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+        const float perPoint = w > 0 ? float(ow) / float(w) : 1.f;
+        dpi = desktopScale_ * perPoint * ScreenShape::DpPerInch;
+        w = ow;
+        h = oh;
+    }
+    if (dpi <= 0) return;
+    ScreenShape::SetPixelsPerDp(dpi / ScreenShape::DpPerInch);
+    if (cfg_.installServices && Services::Installed())
+        if (auto* sys = dynamic_cast<DesktopSystemInfo*>(&Services::Get().System()))
+            sys->SetScreenOverride(ScreenInfo{w, h, dpi, true});
+}
 
 App::App(AppConfig cfg) : cfg_(std::move(cfg)) {
     if (g_app) LogWarning("[App] a second App replaces the first");
@@ -78,13 +108,7 @@ App::App(AppConfig cfg) : cfg_(std::move(cfg)) {
         ownsServices_ = true;
     }
     if (!CreateOutput()) return;
-    if (cfg_.installServices) {
-        if (cfg_.headless) {
-            float dpi = cfg_.headlessDpi > 0 ? cfg_.headlessDpi : (std::min(cfg_.width, cfg_.height) >= 1400 ? 264.f : 420.f);
-            if (auto* sys = dynamic_cast<DesktopSystemInfo*>(&Services::Get().System()))
-                sys->SetScreenOverride(ScreenInfo{cfg_.width, cfg_.height, dpi, true});
-        }
-    }
+    NoteScreen();
     ok_ = true;
 }
 
@@ -118,6 +142,7 @@ bool App::OpenWindow() {
     rememberWindow_ = cfg_.width <= 0 || cfg_.height <= 0;
     WindowPlacement place{{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg_.width, cfg_.height}, false};
     if (rememberWindow_) place = PlaceWindow();
+    else desktopScale_ = DesktopScale(XftDpi(), 0);
     window_ = SDL_CreateWindow(cfg_.title.c_str(), place.rect.x, place.rect.y, place.rect.w, place.rect.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                    (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
@@ -277,7 +302,10 @@ void App::PumpEvents() {
                 // Desktop: minimised or without focus counts as paused (the player is away).
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_MOVED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: NoteWindowPlacement(); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        NoteWindowPlacement();
+                        NoteScreen();
+                        break;
                     case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
                     case SDL_WINDOWEVENT_LEAVE: EventSystem::Get().MouseLeftWindow(); break;
                     case SDL_WINDOWEVENT_RESTORED:
@@ -499,6 +527,7 @@ void App::Resize(int w, int h) {
     surface_ = nullptr;
     sdlRenderer_ = nullptr;
     ok_ = CreateOutput();
+    if (ok_ && cfg_.headlessDpi <= 0) ScreenShape::SetPixelsPerDp(HeadlessDpi(w, h) / ScreenShape::DpPerInch);
 }
 
 bool App::Screenshot(const std::string& path) {

@@ -77,7 +77,7 @@ public:
     Renderer* renderer() const { return renderer_.get(); }
     SDL_Window* window() const { return window_; }
     Vec2 screenSize() const;  // output pixels
-    // The desktop scale the window was sized for (1 headless or with an explicit size).
+    // The desktop's scale (1 headless): what the window was sized for, and its pixels per dp.
     float desktopScale() const { return desktopScale_; }
     // F11: full screen on the window's display and back.
     void ToggleFullscreen();
@@ -165,6 +165,8 @@ private:
     bool OpenWindow();
     WindowPlacement PlaceWindow();
     void NoteWindowPlacement();
+    // Tells the density (engine/ScreenShape.h) and the services' screen what the output is now.
+    void NoteScreen();
     void SaveWindowPlacement();
     void ApplyCursor();
 

@@ -5,6 +5,7 @@
 
 #include "engine/LayoutDirection.h"
 #include "engine/Render.h"
+#include "engine/ScreenShape.h"
 #include "engine/Template.h"
 
 namespace Quorvel::Engine {
@@ -45,6 +46,8 @@ void Canvas::Fields(FieldMap& f) {
 
 float CanvasScaler::ScaleFor(Vec2 screen) const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return 1;
+    if (physicalWhenWide)
+        if (ScreenShape shape = ScreenShape::Of(screen, ScreenShape::PixelsPerDp()); shape.Wide()) return shape.WideScale();
     if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
     float rw = screen.x / referenceResolution.x, rh = screen.y / referenceResolution.y;
     if (screenMatchMode == ScreenMatchMode::Expand) return std::min(rw, rh);
@@ -61,6 +64,7 @@ void CanvasScaler::Fields(FieldMap& f) {
     f.Enum("screenMatchMode", screenMatchMode);
     f.Vec2Field("referenceResolution", referenceResolution);
     f.Float("matchWidthOrHeight", matchWidthOrHeight);
+    f.Bool("physicalWhenWide", physicalWhenWide);
 }
 
 void CanvasGroup::Fields(FieldMap& f) {

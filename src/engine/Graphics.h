@@ -58,6 +58,9 @@ public:
     ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
     Vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;  // 0: match width, 1: match height (blended in log space)
+    // On a shape wider than a tablet held upright (engine/ScreenShape.h) design units keep their
+    // physical size instead, and the canvas grows with the window.
+    bool physicalWhenWide = false;
     float ScaleFor(Vec2 screenPixels) const;
     void OnEnable() override;  // re-lays the canvas with the new scale
     void Fields(FieldMap& f) override;

@@ -71,6 +71,14 @@ void GameModule::Init() {
                     (isLow ? ", low memory" : "") + ", highlight " + std::to_string(highlight));
 }
 
+void GameModule::RefreshDeviceClass() {
+    Engine::ScreenInfo screen = Engine::Services::Get().System().Screen();
+    const bool three = IsTablet(screen.width, screen.height, screen.dpi > 0 ? screen.dpi : 0);
+    if (three == isThree) return;
+    isThree = three;
+    Engine::LogInfo(std::string("[GameModule] device class: ") + (isThree ? "tablet" : "phone"));
+}
+
 void GameModule::InitGalleryData(int categoryCount) {
     curCategoryOffsetY.assign(static_cast<std::size_t>(std::max(0, categoryCount)), 0.f);
     curWorkOffset.assign(3, 0.f);

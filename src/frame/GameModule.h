@@ -58,6 +58,8 @@ public:
     // Resets the per-launch state, takes the device class from the system, reads the settings and
     // empties an over-full cache directory.
     void Init();
+    // The device class again from the system's screen (a desktop window that changed size).
+    void RefreshDeviceClass();
     // One 0 per category of the category configuration, and three for the works tabs.
     void InitGalleryData(int categoryCount);
     // Whether the node's rectangle lies fully on screen (false for a missing node).

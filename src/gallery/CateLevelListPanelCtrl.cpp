@@ -55,11 +55,13 @@ float CateLevelListControl::NormalizedOffset() {
     return pos <= 0 || size <= 0 ? 0.f : pos / size;
 }
 
-int CateLevelListControl::GetNumberOfCells(Engine::RecycledScroller&) {
-    return hasData ? LevelRows::Count(data.levelList) : 0;
+int CateLevelListControl::GetNumberOfCells(Engine::RecycledScroller& s) {
+    return hasData ? LevelRows::Count(data.levelList, RowLayout::GridFor(s)) : 0;
 }
 
-float CateLevelListControl::GetCellViewSize(Engine::RecycledScroller&, int) { return LevelRows::Size(data.levelList); }
+float CateLevelListControl::GetCellViewSize(Engine::RecycledScroller& s, int) {
+    return LevelRows::Size(data.levelList, RowLayout::GridFor(s));
+}
 
 Engine::RecycledCellView* CateLevelListControl::GetCellView(Engine::RecycledScroller& s, int dataIndex, int) {
     return LevelRows::View(s, data.levelList, dataIndex, data.category);

@@ -227,6 +227,9 @@ void GalleryFlowCtrl::OnApplicationPause(bool paused) {
 }
 
 void GalleryFlowCtrl::Update(float) {
+    // A window that changed size may have become a tablet or a phone: the lists' rows follow.
+    if (auto* app = App::Instance(); app && !app->headless())
+        if (auto* game = GameModule::Instance()) game->RefreshDeviceClass();
     if (!relaunchPending_) return;
     relaunchPending_ = false;
     if (auto* game = GameModule::Instance()) game->Relaunch();

@@ -51,6 +51,7 @@ void RegisterGalleryComponents() {
     reg("LevelListView", [] { return std::make_unique<LevelListView>(); }, typeid(LevelListView));
     reg("LevelCellView", [] { return std::make_unique<LevelCellView>(); }, typeid(LevelCellView));
     reg("LevelCellThreeView", [] { return std::make_unique<LevelCellThreeView>(); }, typeid(LevelCellThreeView));
+    reg("LevelCellWideView", [] { return std::make_unique<LevelCellWideView>(); }, typeid(LevelCellWideView));
     reg("LevelSingleCell", [] { return std::make_unique<LevelSingleCell>(); }, typeid(LevelSingleCell));
     reg("CateLevelListPanelCtrl", [] { return std::make_unique<CateLevelListPanelCtrl>(); },
         typeid(CateLevelListPanelCtrl));
@@ -69,7 +70,7 @@ bool BuildGalleryScene() {
     Node* pop = Node::Create("PopCanvas");
     auto* canvas = pop->AddComponent<Canvas>();
     canvas->sortingOrder = 100;
-    pop->AddComponent<CanvasScaler>();
+    pop->AddComponent<CanvasScaler>()->physicalWhenWide = true;
     Node* scene = prefab->CreateObject("GalleryScene");
     auto* flow = scene ? scene->GetComponent<GalleryFlowCtrl>() : nullptr;
     if (!flow) {

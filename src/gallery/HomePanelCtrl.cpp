@@ -83,12 +83,20 @@ void MorePanelCtrl::Start() {
 
 // ---------------------------------------------------------------- list
 
-int HomeListControl::RowCount(int pictures, bool isThree) {
-    if (pictures <= 0) return HeadRows + 1;
-    return HeadRows + RowLayout::RowCount(pictures, isThree, false) + 1;
+int HomeListControl::RowCount(int pictures, bool isThree) { return RowCount(pictures, RowLayout::FixedGrid(isThree)); }
+HomeRow HomeListControl::KindOf(int row, int pictures, bool isThree) {
+    return KindOf(row, pictures, RowLayout::FixedGrid(isThree));
+}
+float HomeListControl::RowSize(int row, int pictures, bool isThree) {
+    return RowSize(row, pictures, RowLayout::FixedGrid(isThree));
 }
 
-HomeRow HomeListControl::KindOf(int row, int pictures, bool isThree) {
+int HomeListControl::RowCount(int pictures, const RowGrid& grid) {
+    if (pictures <= 0) return HeadRows + 1;
+    return HeadRows + RowLayout::RowCount(pictures, grid, false) + 1;
+}
+
+HomeRow HomeListControl::KindOf(int row, int pictures, const RowGrid& grid) {
     switch (row) {
         case 0: return HomeRow::Date;
         case 1: return HomeRow::Carousel;
@@ -97,16 +105,16 @@ HomeRow HomeListControl::KindOf(int row, int pictures, bool isThree) {
         default: break;
     }
     if (pictures <= 0) return HomeRow::Placeholder;
-    return row < HeadRows + RowLayout::RowCount(pictures, isThree, false) ? HomeRow::Pictures : HomeRow::More;
+    return row < HeadRows + RowLayout::RowCount(pictures, grid, false) ? HomeRow::Pictures : HomeRow::More;
 }
 
-float HomeListControl::RowSize(int row, int pictures, bool isThree) {
-    switch (KindOf(row, pictures, isThree)) {
+float HomeListControl::RowSize(int row, int pictures, const RowGrid& grid) {
+    switch (KindOf(row, pictures, grid)) {
         case HomeRow::Date:
         case HomeRow::Recent: return RuntimeDef::TextCellSize;
         case HomeRow::Carousel: return RuntimeDef::TopBarHeight;
         case HomeRow::Promotions: return RuntimeDef::HomePromSize;
-        case HomeRow::Pictures: return RowLayout::RowHeight(isThree);
+        case HomeRow::Pictures: return grid.rowHeight;
         case HomeRow::More: return RuntimeDef::MoreCellHeight;
         case HomeRow::Placeholder: return RuntimeDef::LoadCellSize;
     }
@@ -183,10 +191,10 @@ void HomeListControl::RefreshRows() {
     if (vScroller) vScroller->RefreshActiveCellViews();
 }
 
-int HomeListControl::GetNumberOfCells(Engine::RecycledScroller&) { return RowCount(levelCount, RowLayout::IsThree()); }
+int HomeListControl::GetNumberOfCells(Engine::RecycledScroller& s) { return RowCount(levelCount, RowLayout::GridFor(s)); }
 
-float HomeListControl::GetCellViewSize(Engine::RecycledScroller&, int row) {
-    return RowSize(row, levelCount, RowLayout::IsThree());
+float HomeListControl::GetCellViewSize(Engine::RecycledScroller& s, int row) {
+    return RowSize(row, levelCount, RowLayout::GridFor(s));
 }
 
 Engine::RecycledCellView* HomeListControl::ViewFrom(Engine::RecycledScroller& s, const std::string& name) {
@@ -196,8 +204,7 @@ Engine::RecycledCellView* HomeListControl::ViewFrom(Engine::RecycledScroller& s,
 }
 
 Engine::RecycledCellView* HomeListControl::GetCellView(Engine::RecycledScroller& s, int row, int) {
-    const bool three = RowLayout::IsThree();
-    const HomeRow kind = KindOf(row, levelCount, three);
+    const HomeRow kind = KindOf(row, levelCount, RowLayout::GridFor(s));
     auto* player = PlayerModule::Instance();
     Engine::RecycledCellView* view = nullptr;
     std::string name;

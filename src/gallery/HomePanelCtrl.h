@@ -10,6 +10,7 @@
 #include "engine/Graphics.h"
 #include "engine/Widgets.h"
 #include "frame/MessageModule.h"
+#include "gallery/LevelCells.h"
 #include "ui/popup/PanelInterfaces.h"
 
 namespace Quorvel::Utility {
@@ -74,6 +75,10 @@ public:
     static int RowCount(int pictures, bool isThree);
     static HomeRow KindOf(int row, int pictures, bool isThree);
     static float RowSize(int row, int pictures, bool isThree);
+    // The same for a grid of any columns (a wide window's).
+    static int RowCount(int pictures, const RowGrid& grid);
+    static HomeRow KindOf(int row, int pictures, const RowGrid& grid);
+    static float RowSize(int row, int pictures, const RowGrid& grid);
 
     void Init();
     void Awake() override;

@@ -1,10 +1,12 @@
 #include "gallery/LevelCells.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
+#include "engine/ScreenShape.h"
 #include "engine/Template.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
@@ -44,6 +46,53 @@ int RowLayout::RowCount(int pictures, bool isThree, bool placeholder) {
 float RowLayout::RowSize(int pictures, bool isThree, bool placeholder) {
     if (pictures <= 0 && placeholder) return RuntimeDef::LoadCellSize;
     return RowHeight(isThree);
+}
+
+RowGrid RowLayout::WideGrid(float width) {
+    RowGrid g;
+    g.wide = true;
+    g.gap = WideGap;
+    const float avail = std::max(WideCellMin, width - 2 * WideMargin);
+    // The fewest columns whose cells are not wider than the largest cell; one less when that makes
+    // them narrower than the smallest.
+    int n = static_cast<int>(std::ceil((avail + WideGap) / (WideCellMax + WideGap)));
+    n = std::max(1, n);
+    if (n > 1 && (avail - (n - 1) * WideGap) / n < WideCellMin) --n;
+    n = std::min(n, WideColumns);
+    g.columns = n;
+    g.side = std::min(WideCellMax, (avail - (n - 1) * WideGap) / n);
+    const float used = n * g.side + (n - 1) * WideGap;
+    g.first = (width - used) / 2 + g.side / 2;
+    g.rowHeight = g.side + WideGap;
+    return g;
+}
+
+RowGrid RowLayout::Grid(float width) {
+    if (Engine::ScreenShape::Current().Wide()) return WideGrid(width);
+    return FixedGrid(IsThree());
+}
+
+RowGrid RowLayout::FixedGrid(bool three) {
+    RowGrid g;
+    g.columns = CellsPerRow(three);
+    g.rowHeight = RowHeight(three);
+    return g;
+}
+
+RowGrid RowLayout::GridFor(const Engine::RecycledScroller& list) {
+    const Engine::Node* n = list.node();
+    return Grid(n ? n->size().x : Utility::RuntimeDef::StandardResolution.x);
+}
+
+int RowLayout::RowCount(int pictures, const RowGrid& grid, bool placeholder) {
+    if (pictures <= 0) return placeholder ? 1 : 0;
+    const int k = std::max(1, grid.columns);
+    return (pictures + k - 1) / k;
+}
+
+float RowLayout::RowSize(int pictures, const RowGrid& grid, bool placeholder) {
+    if (pictures <= 0 && placeholder) return RuntimeDef::LoadCellSize;
+    return grid.rowHeight;
 }
 
 // ---------------------------------------------------------------- thumbnail holder
@@ -272,12 +321,45 @@ void LevelCellThreeView::Fields(Engine::FieldMap& f) {
     f.Ref("rightCell", rightCell);
 }
 
-int LevelRows::Count(const std::vector<LevelData>& list) {
-    return RowLayout::RowCount(static_cast<int>(list.size()), RowLayout::IsThree(), true);
+void PictureRowView::ArrangeCells(const std::vector<Node*>& cells, const RowGrid& grid) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        Node* c = cells[i];
+        if (!c) continue;
+        const bool inGrid = static_cast<int>(i) < grid.columns;
+        c->SetActive(inGrid);
+        if (!inGrid) continue;
+        c->anchorMin = c->anchorMax = {0, 0.5f};
+        c->pivot = {0.5f, 0.5f};
+        c->anchoredPosition = {grid.CenterX(static_cast<int>(i)), 0};
+        c->sizeDelta = {grid.side, grid.side};
+    }
 }
 
-float LevelRows::Size(const std::vector<LevelData>& list) {
-    return RowLayout::RowSize(static_cast<int>(list.size()), RowLayout::IsThree(), true);
+void LevelCellWideView::Arrange(const RowGrid& grid) {
+    std::vector<Node*> nodes;
+    for (auto* c : cells) nodes.push_back(c ? c->node() : nullptr);
+    ArrangeCells(nodes, grid);
+}
+
+void LevelCellWideView::Fields(Engine::FieldMap& f) {
+    Engine::RecycledCellView::Fields(f);
+    f.RefList("cells", cells);
+}
+
+std::string LevelRows::WideTemplateOf(const char* twoCells) {
+    std::string name = twoCells ? twoCells : "";
+    const std::string tail = "CellView";
+    if (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+        name.insert(name.size() - std::string("View").size(), "Wide");
+    return name;
+}
+
+int LevelRows::Count(const std::vector<LevelData>& list, const RowGrid& grid) {
+    return RowLayout::RowCount(static_cast<int>(list.size()), grid, true);
+}
+
+float LevelRows::Size(const std::vector<LevelData>& list, const RowGrid& grid) {
+    return RowLayout::RowSize(static_cast<int>(list.size()), grid, true);
 }
 
 Engine::RecycledCellView* LevelRows::View(Engine::RecycledScroller& scroller, const std::vector<LevelData>& list,
@@ -292,7 +374,9 @@ Engine::RecycledCellView* LevelRows::View(Engine::RecycledScroller& scroller, co
     }
     auto* view = MakeRow<LevelRowView>(scroller, TwoCellTemplate, ThreeCellTemplate, category + "-" + std::to_string(row));
     if (!view) return nullptr;
-    const int k = RowLayout::CellsPerRow(RowLayout::IsThree());
+    const RowGrid grid = RowLayout::GridFor(scroller);
+    view->Arrange(grid);
+    const int k = grid.columns;
     std::vector<std::optional<LevelData>> levels(static_cast<std::size_t>(k));
     for (int i = 0; i < k; ++i) {
         const std::size_t idx = static_cast<std::size_t>(row * k + i);
@@ -305,7 +389,11 @@ Engine::RecycledCellView* LevelRows::View(Engine::RecycledScroller& scroller, co
 PictureRowView* LevelRows::MakeRowView(Engine::RecycledScroller& scroller, const char* twoCells, const char* threeCells,
                                        const std::string& name) {
     auto* prefab = Module::PrefabModule::Instance();
-    auto tpl = prefab ? prefab->GetTemplate(RowLayout::IsThree() ? threeCells : twoCells) : nullptr;
+    const RowGrid grid = RowLayout::GridFor(scroller);
+    const std::string wide = grid.wide ? WideTemplateOf(twoCells) : std::string();
+    auto tpl = !prefab ? nullptr
+               : grid.wide ? prefab->GetTemplate(wide)
+                           : prefab->GetTemplate(RowLayout::IsThree() ? threeCells : twoCells);
     auto* view = tpl ? dynamic_cast<PictureRowView*>(scroller.GetCellView(*tpl, prefab->TextureLookup())) : nullptr;
     if (!view) {
         Engine::LogError("[LevelRows] the row template carries no row view");

@@ -14,9 +14,35 @@
 
 namespace Quorvel::Gallery {
 
+// The columns of one picture grid: how many cells a row holds, their side and the row's height
+// (design units), and where the first cell's centre lies from the row's left edge.
+struct RowGrid {
+    int columns = 2;
+    float rowHeight = 480;
+    float side = 452;
+    float gap = 40;
+    float first = 0;
+    bool wide = false;
+    float CenterX(int column) const { return first + column * (side + gap); }
+};
+
 // Rows of picture cells: two cells of 480 on a phone, three of 320 on a tablet; an empty list has
-// one placeholder row of 500.
+// one placeholder row of 500. A wide window (engine/ScreenShape.h) takes its columns from the
+// list's width: cells of 200 to 260 dp, rows as high as a cell and its gap.
 struct RowLayout {
+    static constexpr float WideCellMin = 400, WideCellMax = 520;  // 200 and 260 dp
+    static constexpr float WideGap = 40, WideMargin = 56;
+    static constexpr int WideColumns = 12;  // cells of the wide row template
+    // The grid of a wide list `width` units across.
+    static RowGrid WideGrid(float width);
+    // The grid of a list `width` units across on the output now: rows of two or three (the device
+    // class) on phone and tablet shapes, WideGrid on a wide one.
+    static RowGrid Grid(float width);
+    static RowGrid GridFor(const Engine::RecycledScroller& list);
+    // The rows of two or three of phones and tablets.
+    static RowGrid FixedGrid(bool isThree);
+    static int RowCount(int pictures, const RowGrid& grid, bool placeholder);
+    static float RowSize(int pictures, const RowGrid& grid, bool placeholder);
     static bool IsThree();  // the device class of GameModule
     static int CellsPerRow(bool isThree);
     static float RowHeight(bool isThree);
@@ -99,6 +125,10 @@ protected:
 class PictureRowView : public Engine::RecycledCellView {
 public:
     virtual void CellWillRecycle() = 0;
+    // Places the cells for the grid (the rows of a wide window; fixed rows keep their template's).
+    virtual void Arrange(const RowGrid&) {}
+    // Puts cells[i] at column i of the grid and hides the cells beyond its columns.
+    static void ArrangeCells(const std::vector<Engine::Node*>& cells, const RowGrid& grid);
 };
 
 // A row of picture cells (two or three, by template); cells without a picture are hidden.
@@ -136,16 +166,27 @@ public:
     void Fields(Engine::FieldMap& f) override;
 };
 
+// The row of a wide window: as many cells as the grid has columns (at most RowLayout::WideColumns).
+class LevelCellWideView : public LevelRowView {
+public:
+    std::vector<LevelSingleCell*> cells;
+    std::vector<LevelSingleCell*> Cells() const override { return cells; }
+    void Arrange(const RowGrid& grid) override;
+    void Fields(Engine::FieldMap& f) override;
+};
+
 // The row views of a vertical picture list: the placeholder row while the list is empty, then the
 // rows of the layout, named after the category, a dash and the row index.
 struct LevelRows {
     static constexpr const char* TwoCellTemplate = "LevelCellView";
     static constexpr const char* ThreeCellTemplate = "LevelCellThreeView";
+    // The wide row template of a two-cell one: "LevelCellView" -> "LevelCellWideView".
+    static std::string WideTemplateOf(const char* twoCells);
     static constexpr const char* PlaceholderTemplate = "LoadingCellView";
     static constexpr float ParkOffset = 10000;
 
-    static int Count(const std::vector<Module::LevelData>& list);
-    static float Size(const std::vector<Module::LevelData>& list);
+    static int Count(const std::vector<Module::LevelData>& list, const RowGrid& grid);
+    static float Size(const std::vector<Module::LevelData>& list, const RowGrid& grid);
     static Engine::RecycledCellView* View(Engine::RecycledScroller& scroller, const std::vector<Module::LevelData>& list,
                                           int row, const std::string& category);
     // A row view (new or recycled) of the two- or three-cell template for the device class, at

@@ -101,9 +101,13 @@ void LevelListView::RefreshCellView() {
     if (scroller) scroller->RefreshActiveCellViews();
 }
 
-int LevelListView::GetNumberOfCells(Engine::RecycledScroller&) { return hasData ? LevelRows::Count(data.levelList) : 0; }
+int LevelListView::GetNumberOfCells(Engine::RecycledScroller& s) {
+    return hasData ? LevelRows::Count(data.levelList, RowLayout::GridFor(s)) : 0;
+}
 
-float LevelListView::GetCellViewSize(Engine::RecycledScroller&, int) { return LevelRows::Size(data.levelList); }
+float LevelListView::GetCellViewSize(Engine::RecycledScroller& s, int) {
+    return LevelRows::Size(data.levelList, RowLayout::GridFor(s));
+}
 
 Engine::RecycledCellView* LevelListView::GetCellView(Engine::RecycledScroller& s, int dataIndex, int) {
     return LevelRows::View(s, data.levelList, dataIndex, data.category);
@@ -243,8 +247,10 @@ std::vector<LevelListView*> LevelListControl::VisiblePages() const {
 
 int LevelListControl::GetNumberOfCells(Engine::RecycledScroller&) { return static_cast<int>(data.size()); }
 
-float LevelListControl::GetCellViewSize(Engine::RecycledScroller&, int) {
-    return Utility::RuntimeDef::StandardResolution.x;
+float LevelListControl::GetCellViewSize(Engine::RecycledScroller& s, int) {
+    // A page is as wide as the pager (1080 on phones and tablets, the panel's width on a wide window).
+    const float w = s.node() ? s.node()->size().x : 0;
+    return w > 0 ? w : Utility::RuntimeDef::StandardResolution.x;
 }
 
 Engine::RecycledCellView* LevelListControl::GetCellView(Engine::RecycledScroller& s, int dataIndex, int) {

@@ -181,6 +181,17 @@ void WorksLevelCellThreeView::SetIds(const std::vector<std::string>& ids, WorksT
     SetData(IdAt(ids, 0), IdAt(ids, 1), IdAt(ids, 2), type);
 }
 
+void WorksLevelCellWideView::Arrange(const RowGrid& grid) {
+    std::vector<Engine::Node*> nodes;
+    for (auto* c : cells) nodes.push_back(c ? c->node() : nullptr);
+    ArrangeCells(nodes, grid);
+}
+
+void WorksLevelCellWideView::Fields(Engine::FieldMap& f) {
+    Engine::RecycledCellView::Fields(f);
+    f.RefList("cells", cells);
+}
+
 void WorksLevelCellView::Fields(Engine::FieldMap& f) {
     Engine::RecycledCellView::Fields(f);
     f.Ref("leftCell", leftCell);
@@ -277,19 +288,21 @@ void WorksLevelCellControl::ResetScroll() {
     vScroller->JumpToDataIndex(0, 0, 0, true, Engine::Ease::Linear, ResetScrollSeconds);
 }
 
-int WorksLevelCellControl::GetNumberOfCells(Engine::RecycledScroller&) {
-    return RowLayout::RowCount(data.CellCount(), RowLayout::IsThree(), false);
+int WorksLevelCellControl::GetNumberOfCells(Engine::RecycledScroller& s) {
+    return RowLayout::RowCount(data.CellCount(), RowLayout::GridFor(s), false);
 }
 
-float WorksLevelCellControl::GetCellViewSize(Engine::RecycledScroller&, int) {
-    return RowLayout::RowHeight(RowLayout::IsThree());
+float WorksLevelCellControl::GetCellViewSize(Engine::RecycledScroller& s, int) {
+    return RowLayout::GridFor(s).rowHeight;
 }
 
 Engine::RecycledCellView* WorksLevelCellControl::GetCellView(Engine::RecycledScroller& s, int row, int) {
     auto* view = LevelRows::MakeRow<WorksLevelRowView>(s, cellViewPrefab.c_str(), cellViewThreePrefab.c_str(),
                                                        RowName(worksType, row));
     if (!view) return nullptr;
-    const int k = RowLayout::CellsPerRow(RowLayout::IsThree());
+    const RowGrid grid = RowLayout::GridFor(s);
+    view->Arrange(grid);
+    const int k = grid.columns;
     std::vector<std::string> ids(static_cast<std::size_t>(k));
     for (int i = 0; i < k; ++i) ids[static_cast<std::size_t>(i)] = data.IdAt(row * k + i);
     view->SetIds(ids, worksType);

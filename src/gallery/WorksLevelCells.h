@@ -95,6 +95,16 @@ public:
     void Fields(Engine::FieldMap& f) override;
 };
 
+// A row of a wide window: as many cells as the grid has columns.
+class WorksLevelCellWideView : public WorksLevelRowView {
+public:
+    std::vector<WorksLevelSingleCell*> cells;
+    void SetIds(const std::vector<std::string>& ids, WorksType type) override { SetLevels(ids, type); }
+    std::vector<WorksLevelSingleCell*> Cells() const override { return cells; }
+    void Arrange(const RowGrid& grid) override;
+    void Fields(Engine::FieldMap& f) override;
+};
+
 // The vertical grid of the current tab, remembering each tab's scroll position.
 class WorksLevelCellControl : public Engine::Component, public Engine::IRecycledListDataSource {
 public:

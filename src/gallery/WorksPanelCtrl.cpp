@@ -132,6 +132,8 @@ void RegisterWorksComponents() {
     reg("WorksPanelCtrl", [] { return std::make_unique<WorksPanelCtrl>(); }, typeid(WorksPanelCtrl));
     reg("WorksLevelCellControl", [] { return std::make_unique<WorksLevelCellControl>(); }, typeid(WorksLevelCellControl));
     reg("WorksLevelCellView", [] { return std::make_unique<WorksLevelCellView>(); }, typeid(WorksLevelCellView));
+    reg("WorksLevelCellWideView", [] { return std::make_unique<WorksLevelCellWideView>(); },
+        typeid(WorksLevelCellWideView));
     reg("WorksLevelCellThreeView", [] { return std::make_unique<WorksLevelCellThreeView>(); },
         typeid(WorksLevelCellThreeView));
     reg("WorksLevelSingleCell", [] { return std::make_unique<WorksLevelSingleCell>(); }, typeid(WorksLevelSingleCell));

@@ -106,6 +106,16 @@ def infinity_badge(name):
                 [node("Mark", rect(size=(34, 34)), [icon("infinity", WHITE)])])
 
 
+def wide_rect(amin, amax=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
+    """The node's rectangle on a window wider than a tablet held upright (landscape, maximised,
+    full screen); phones and tablets keep the node's own."""
+    return {"type": "WideRect", "anchorMin": list(amin), "anchorMax": list(amax if amax else amin),
+            "pivot": list(pivot), "pos": list(pos), "size": list(size)}
+
+
+WIDE_POPUP = 1280  # 640 dp: the widest a window or a bar gets on a wide window
+
+
 def backdrop():
     return shape(BACKDROP, ROUNDED, 0)
 
@@ -400,7 +410,8 @@ def gdpr_warning():
     return node("GDPRWarning", full(), [backdrop(), {"type": "UIGDPRDialog", "okBtn": "Card/OkBtn",
                                                      "descText": "Card/Desc"}], [
         node("Card", rect((0, 0), (1, 0), (0.5, 0), (0, -48), (0, 760)),
-             [shape(WHITE, ROUNDED, 56, shadow=True, blur=40, offset=(0, 6), shadowColor="#1E22331F")], [
+             [shape(WHITE, ROUNDED, 56, shadow=True, blur=40, offset=(0, 6), shadowColor="#1E22331F"),
+              wide_rect((0.5, 0), (0.5, 0), (0.5, 0), (0, -48), (WIDE_POPUP, 760))], [
             badge("alert", -56, ACCENT, ACCENT_SOFT),
             title("GDPR_TITLE", -204, 900),
             linked_body(-280, 900, 220),
@@ -641,9 +652,18 @@ SUCCESS = "#1FB57AFF"
 TAB_BAR = 176   # height of the bottom tab bar
 HEADER = 176    # title area of a panel
 VERTICAL = 0
+# On a wide window the tabs stand in a rail along the left edge, as tall as on the bottom bar.
+RAIL = 208
+RAIL_TOP = 24
 
 
-def tab(name, x0, x1, ic, key):
+def panel_area():
+    """A panel's place on a wide window: right of the rail, down to the window's bottom edge (its
+    own lists stop a tab bar's height above its bottom, where the bar is on phones)."""
+    return wide_rect((0, 0), (1, 1), (0.5, 0.5), (RAIL / 2, -TAB_BAR / 2), (-RAIL, TAB_BAR))
+
+
+def tab(name, x0, x1, ic, key, index):
     def face(n, colour, bold, pill):
         kids = []
         if pill:
@@ -656,6 +676,7 @@ def tab(name, x0, x1, ic, key):
         return node(n, full(), None, kids, active=pill)
     return node(name, rect((x0, 0), (x1, 1), (0.5, 0.5), (0, 0), (0, 0)),
                 [shape("#FFFFFF00", ROUNDED, 0), button(0.95),
+                 wide_rect((0, 1), (1, 1), (0.5, 1), (0, -RAIL_TOP - TAB_BAR * index), (0, TAB_BAR)),
                  {"type": "UISelectable", "selectImage": "GalleryCanvas/TabBar/%s/On" % name,
                   "unselectImage": "GalleryCanvas/TabBar/%s/Off" % name}],
                 [face("On", ACCENT, True, True), face("Off", INK2, False, False)])
@@ -663,13 +684,14 @@ def tab(name, x0, x1, ic, key):
 
 def gallery_scene():
     bar = node("TabBar", rect((0, 0), (1, 0), (0.5, 0), (0, 0), (0, TAB_BAR)),
-               [shape(WHITE, ROUNDED, 0, shadow=True, blur=32, offset=(0, 4), shadowColor="#1E223314")], [
-        tab("HomeTab", 0, 1 / 3, "home", "HOME"),
-        tab("LibraryTab", 1 / 3, 2 / 3, "grid", "LIBRARY"),
-        tab("WorksTab", 2 / 3, 1, "palette", "WORKS"),
+               [shape(WHITE, ROUNDED, 0, shadow=True, blur=32, offset=(0, 4), shadowColor="#1E223314"),
+                wide_rect((0, 0), (0, 1), (0, 0.5), (0, 0), (RAIL, 0))], [
+        tab("HomeTab", 0, 1 / 3, "home", "HOME", 0),
+        tab("LibraryTab", 1 / 3, 2 / 3, "grid", "LIBRARY", 1),
+        tab("WorksTab", 2 / 3, 1, "palette", "WORKS", 2),
     ])
     return node("GalleryScene", None, [
-        {"type": "Canvas", "sortingOrder": 0}, {"type": "CanvasScaler"},
+        {"type": "Canvas", "sortingOrder": 0}, {"type": "CanvasScaler", "physicalWhenWide": True},
         {"type": "GalleryFlowCtrl", "galleryCanvas": "GalleryCanvas",
          "librarySelector": "GalleryCanvas/TabBar/LibraryTab", "dailySelector": "GalleryCanvas/TabBar/HomeTab",
          "worksSelector": "GalleryCanvas/TabBar/WorksTab"}], [
@@ -757,6 +779,20 @@ def level_row(three, kind=""):
     return node(view, rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 480)), [ctrl], cells)
 
 
+WIDE_COLUMNS = 12  # most cells a row of a wide window holds; the row places and shows what fits
+
+
+def level_wide_row(kind=""):
+    # The rows of a wide window: the cells are placed by the row (columns from the list's width).
+    view = kind + "LevelCellWideView"
+    names = ["Cell%d" % i for i in range(WIDE_COLUMNS)]
+    cells = [picture_cell(n, 540, 452, False, kind + "LevelSingleCell") for n in names]
+    for c in cells:
+        c["rect"] = rect((0, 0.5), pivot=(0.5, 0.5), pos=(0, 0), size=(452, 452))
+    ctrl = {"type": view, "cellIdentifier": kind + "RowWide", "cells": names}
+    return node(view, rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 480)), [ctrl], cells)
+
+
 def loading_cell():
     return node("LoadingCellView", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, 500)),
                 [{"type": "RecycledCellView", "cellIdentifier": "Loading"}], [
@@ -801,7 +837,7 @@ def library_panel():
     nav_h = 112
     pager_top = nav_top + nav_h + 8
     return node("LibraryPanel", full(), [{"type": "LibraryPanelCtrl", "navCellControl": "NavBar",
-                                          "levelListControl": "Pager"}], [
+                                          "levelListControl": "Pager"}, panel_area()], [
         panel_header("LIBRARY"),
         node("PreText", rect(size=(10, 10)), text(size=32, color="#00000000", bold=True, wrap=False)),
         node("NavBar", rect((0, 1), (1, 1), (0.5, 1), (0, -nav_top), (0, nav_h)), [
@@ -867,14 +903,15 @@ def works_panel():
     return node("WorksPanel", full(), [{"type": "WorksPanelCtrl", "noDataObj": "Empty", "noDataText": "Empty/Desc",
                                         "optionBtn": "Header/OptionBtn", "worksLevelCellControl": "List",
                                         "inProgressBtn": "WorksTabs/InProgress", "finishedBtn": "WorksTabs/Finished",
-                                        "collectionBtn": "WorksTabs/Collection"}], [
+                                        "collectionBtn": "WorksTabs/Collection"}, panel_area()], [
         node("Header", rect((0, 1), (1, 1), (0.5, 1), (0, 0), (0, HEADER)), None, [
             node("Title", rect((0, 0), (1, 0), (0, 0), (56, 24), (-232, 80)),
                  text(size=56, bold=True, align=MIDDLE_LEFT, key="WORKS", wrap=False)),
             round_button("OptionBtn", rect((1, 0), pivot=(1, 0), pos=(-40, 16), size=(96, 96)), "options"),
         ]),
         node("WorksTabs", rect((0, 1), (1, 1), (0.5, 1), (0, -tabs_top), (-80, tabs_h)),
-             [shape("#ECEDF3FF", ROUNDED, -1, raycast=False)], [
+             [shape("#ECEDF3FF", ROUNDED, -1, raycast=False),
+              wide_rect((0, 1), (0, 1), (0, 1), (40, -tabs_top), (WIDE_POPUP, tabs_h))], [
             works_tab("InProgress", 0, "IN_PROGRESS"),
             works_tab("Finished", 1 / 3, "FINISHED"),
             works_tab("Collection", 2 / 3, "FAVORITES"),
@@ -890,7 +927,7 @@ def works_panel():
 
 
 def placeholder_panel(name, key, close, ic, body_key):
-    return node(name, full(), [{"type": "GalleryPlaceholderPanel", "closeMessage": close}], [
+    return node(name, full(), [{"type": "GalleryPlaceholderPanel", "closeMessage": close}, panel_area()], [
         panel_header(key),
         node("Empty", rect(pos=(0, 80), size=(880, 520)), [shape(WHITE, ROUNDED, 48, shadow=True, blur=40,
                                                                    offset=(0, -8), shadowColor="#1E22331A")], [
@@ -911,7 +948,7 @@ def home_panel():
     lst = vertical_list("List", HEADER, TAB_BAR, pad_top=0, pad_bottom=32, scroll="ScrollRectCustom")
     lst["components"].append({"type": "HomeListControl", "vScroller": "List"})
     return node("HomePanel", full(), [{"type": "HomePanelCtrl", "homeListControl": "List",
-                                       "titleText": "Header/Title"}], [panel_header("HOME"), lst])
+                                       "titleText": "Header/Title"}, panel_area()], [panel_header("HOME"), lst])
 
 
 def text_cell_view():
@@ -1094,6 +1131,7 @@ if __name__ == "__main__":
     write("LevelListView", level_list_view())
     write("LevelCellView", level_row(False))
     write("LevelCellThreeView", level_row(True))
+    write("LevelCellWideView", level_wide_row())
     write("LoadingCellView", loading_cell())
     write("CateLevelListPanel", cate_level_list_panel())
     write("HomePanel", home_panel())
@@ -1106,4 +1144,5 @@ if __name__ == "__main__":
     write("WorksPanel", works_panel())
     write("WorksLevelCellView", level_row(False, "Works"))
     write("WorksLevelCellThreeView", level_row(True, "Works"))
+    write("WorksLevelCellWideView", level_wide_row("Works"))
     write("AboutWindow", about_window())

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Template.h"
+#include "ui/layout/WideLayout.h"
 
 namespace Quorvel::UI {
 
@@ -155,6 +156,7 @@ void RegisterLayoutComponents() {
     ComponentRegistry::Register("ScrollRectNested2", [] { return std::make_unique<ScrollRectNested2>(); }, typeid(ScrollRectNested2));
     ComponentRegistry::Register("ScrollRectNestedCommon", [] { return std::make_unique<ScrollRectNestedCommon>(); },
                                 typeid(ScrollRectNestedCommon));
+    RegisterWideLayoutComponents();
 }
 
 namespace {

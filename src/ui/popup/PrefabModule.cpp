@@ -12,6 +12,7 @@
 #include "engine/services/Image.h"
 #include "engine/services/Services.h"
 #include "ui/layout/RectExtension.h"
+#include "ui/layout/WideLayout.h"
 #include "ui/popup/PanelInterfaces.h"
 #include "ui/widgets/UIParticleBurst.h"
 #include "ui/widgets/UIWidgets.h"
@@ -142,6 +143,7 @@ Node* PrefabModule::Spawn(const std::string& name, Node* parent, Place place, bo
         n->localRotation = 0;
         n->SetLocalScale(1);
         UI::RectExtension::StretchFull(n, 0, 0, 0, 0);
+        if (auto* wide = n->GetComponent<UI::WideRect>()) wide->Refit();
     }
     return n;
 }
