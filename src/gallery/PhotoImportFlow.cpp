@@ -59,7 +59,8 @@ void RequestPhotoImport(const std::string& path) {
 void OpenPendingImport(Engine::Node* parent) {
     if (PendingImport().empty() || !parent) return;
     const std::string path = std::exchange(PendingImport(), std::string());
-    PopImportPanel(parent, path, true);
+    // Asked for from outside the game: over the notices of the login, taking input first.
+    PopImportPanel(parent, path);
 }
 
 void ChoosePhotoToImport() {

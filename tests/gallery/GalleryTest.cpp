@@ -14,6 +14,7 @@
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
+#include "engine/ScreenShape.h"
 #include "engine/Texture.h"
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
@@ -27,6 +28,7 @@
 #include "gallery/LibraryPanelCtrl.h"
 #include "paint_ui/UiFixture.h"
 #include "ui/popup/UINotices.h"
+#include "frame/GameModule.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvel;
@@ -467,6 +469,139 @@ TEST_F(GalleryTest, DragsScrollTheChapterAndTurnThePage) {
     app->StepSeconds(0.6f);
     EXPECT_EQ(pager->curIndex, 1);
     EXPECT_EQ(game()->curCategoryIndex, 1);
+}
+
+TEST(WindowShapeTest, PhoneTabletOrWideFromTheWindowsSizeInDp) {
+    using Engine::ScreenShape;
+    struct Case {
+        float w, h, pixelsPerDp;
+        bool wide, tablet;
+    };
+    const Case cases[] = {
+        {1080, 1920, 420.f / 160, false, false},  // a phone
+        {1536, 2048, 264.f / 160, false, true},   // a tablet
+        {389, 691, 1, false, false},              // the first window on a 768-pixel screen: a phone
+        {540, 960, 1, false, false},              // the first window at 96 dpi: 6.88 inches
+        {1080, 1920, 2, false, false},            // the same on a doubled desktop
+        {700, 1000, 1, false, true},              // a tall window, 7.6 inches
+        {1080, 1350, 1, false, true},             // 4:5 is still upright
+        {1920, 1080, 1, true, true}, {1366, 768, 1, true, true}, {800, 600, 1, true, false},
+        {2560, 1440, 1, true, true}, {3840, 2160, 2, true, true}, {1000, 1000, 1, true, true},
+    };
+    for (const Case& c : cases) {
+        ScreenShape s = ScreenShape::Of({c.w, c.h}, c.pixelsPerDp);
+        EXPECT_EQ(s.Wide(), c.wide) << c.w << "x" << c.h;
+        // What the App tells the device class: the window's pixels at 160 dp an inch.
+        EXPECT_EQ(GameModule::IsTablet(int(c.w), int(c.h), c.pixelsPerDp * ScreenShape::DpPerInch), c.tablet)
+            << c.w << "x" << c.h;
+        // A wide canvas keeps 2 units a dp: the same physical size at any scale.
+        if (c.wide) {
+            EXPECT_FLOAT_EQ(s.WideCanvas().x, c.w / c.pixelsPerDp * 2);
+        }
+    }
+}
+
+TEST(RowLayoutTest, WideGridsTakeTheirColumnsFromTheWidth) {
+    struct Case {
+        float width;  // design units of the list (2 a dp)
+        int columns;
+    };
+    // The library of 1920, 1366, 800 and 2560 pixels at scale 1 (the rail takes 208), a narrow
+    // and a huge one.
+    const Case cases[] = {{3632, 7}, {2524, 5}, {1392, 3}, {4912, 9}, {600, 1}, {400, 1}, {20000, 12}};
+    for (const Case& c : cases) {
+        Gallery::RowGrid g = Gallery::RowLayout::WideGrid(c.width);
+        EXPECT_EQ(g.columns, c.columns) << c.width;
+        EXPECT_TRUE(g.wide);
+        EXPECT_LE(g.side, Gallery::RowLayout::WideCellMax) << c.width;
+        if (c.width - 2 * Gallery::RowLayout::WideMargin >= Gallery::RowLayout::WideCellMin) {
+            EXPECT_GE(g.side, Gallery::RowLayout::WideCellMin) << c.width;
+        }
+        EXPECT_FLOAT_EQ(g.rowHeight, g.side + g.gap);
+        // Centred: the same margin left of the first cell and right of the last.
+        const float left = g.CenterX(0) - g.side / 2, right = c.width - (g.CenterX(g.columns - 1) + g.side / 2);
+        EXPECT_NEAR(left, right, 0.01f) << c.width;
+        EXPECT_GE(left, 0.f);
+    }
+}
+
+// A desktop window of 1920 x 1080: the library shows three rows or more of whole cells under at
+// most a fifth of chrome, and a tap on the middle of every whole cell opens that cell's picture.
+TEST_F(GalleryTest, AWideWindowShowsWholeRowsAndEveryCellOpensItsPicture) {
+    app->Resize(1920, 1080);
+    ASSERT_TRUE(app->ok());
+    Catalogue({60, 4});
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    app->StepSeconds(0.5f);
+    ASSERT_TRUE(Engine::ScreenShape::Current().Wide());
+
+    struct Box {
+        float x, y, w, h;
+        bool Inside(const Box& o) const { return x >= o.x - 0.5f && y >= o.y - 0.5f && x + w <= o.x + o.w + 0.5f && y + h <= o.y + o.h + 0.5f; }
+    };
+    auto boxOf = [](const nlohmann::json& n) {
+        const auto& r = n["rect"];
+        return Box{r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
+    };
+    const auto tree = nlohmann::json::parse(app->DumpNodeTree());
+    const float scale = app->designScale();
+    const Box screen{0, 0, app->screenSize().x / scale, app->screenSize().y / scale};
+    const std::string pager = "GalleryScene/GalleryCanvas/LibraryPanel/Pager";
+    Box view{};
+    bool haveView = false;
+    for (const auto& n : tree)
+        if (n["path"] == pager) view = boxOf(n), haveView = true;
+    ASSERT_TRUE(haveView);
+    // The grid runs to the window's bottom; title and category bar take the rest.
+    EXPECT_NEAR(view.y + view.h, screen.h, 1);
+    const float chrome = 1 - view.h / screen.h;
+    EXPECT_LE(chrome, 0.20f) << "chrome takes " << chrome * 100 << " % of the height";
+    EXPECT_GT(chrome, 0.f);
+
+    // Every whole cell of the first chapter, by row.
+    const std::string cards = pager + "/Content/Page_CAT0/Content/CAT0-";
+    std::map<std::string, std::vector<std::pair<Box, std::string>>> rows;  // row -> (card, cell path)
+    for (const auto& n : tree) {
+        const std::string path = n["path"];
+        if (!n["active"].get<bool>() || path.rfind(cards, 0) != 0 || n["name"] != "Card") continue;
+        const Box b = boxOf(n);
+        if (!b.Inside(view) || !b.Inside(screen)) continue;
+        const std::string row = path.substr(cards.size(), path.find('/', cards.size()) - cards.size());
+        rows[row].push_back({b, path.substr(0, path.size() - std::string("/Content/Card").size())});
+    }
+    ASSERT_GE(rows.size(), 3u) << "whole rows";
+    std::size_t cellsSeen = 0;
+    for (const auto& [row, cells] : rows) {
+        EXPECT_GE(cells.size(), 5u) << "cells of row " << row;
+        EXPECT_LE(cells.size(), 8u) << "cells of row " << row;
+        for (const auto& cell : cells) {
+            // Cells of 200 to 260 dp (2 units a dp).
+            EXPECT_GE(cell.first.w, 400 - 2 * 12 - 1);
+            EXPECT_LE(cell.first.w, 520 + 1);
+        }
+        cellsSeen += cells.size();
+    }
+    // Tap the middle of each: the picture that cell shows opens.
+    for (const auto& [row, cells] : rows)
+        for (const auto& [box, cellPath] : cells) {
+            Engine::Node* cellNode = Engine::Scene::FindByPath(cellPath);
+            ASSERT_NE(cellNode, nullptr) << cellPath;
+            auto* cell = cellNode->GetComponent<Gallery::LevelSingleCell>();
+            ASSERT_TRUE(cell && cell->levelData) << cellPath;
+            const std::string level = cell->levelData->n;
+            posted.clear();
+            app->Tap(Engine::Vec2{box.x + box.w / 2, box.y + box.h / 2});
+            const auto entered = PostedNamed("EnterLevel");
+            ASSERT_EQ(entered.size(), 1u) << cellPath;
+            EXPECT_EQ(entered[0].text[0], level) << cellPath;
+            EXPECT_EQ(game()->curLevel, level);
+            // Back in the gallery at the same place.
+            OpenGallery(2);
+            app->StepSeconds(0.3f);
+        }
+    EXPECT_EQ(paints, static_cast<int>(cellsSeen));
+    Shot("gallery_wide_1920x1080_library");
 }
 
 }  // namespace

@@ -156,6 +156,53 @@ void FirstLevelNotify::Start() {
     if (closeBtn) closeBtn->onClick.AddListener([this] { Hide(); });
 }
 
+void FirstLevelNotify::LateUpdate(float dt) {
+    UIPopupWindow::LateUpdate(dt);
+    KeepClearOfPrivacySheet();
+}
+
+void FirstLevelNotify::KeepClearOfPrivacySheet() {
+    Engine::Node* card = container;
+    Engine::Node* parent = node()->parent();
+    if (!card || !parent) return;
+    if (!haveBase_) {
+        baseY_ = card->anchoredPosition.y;
+        haveBase_ = true;
+    }
+    Engine::Node* sheet = nullptr;
+    for (const auto& sibling : parent->children())
+        if (auto* gdpr = sibling->GetComponent<UIGDPRDialog>(); gdpr && sibling->activeInHierarchy() && !sibling->IsDestroyed())
+            sheet = sibling->Find("Card");
+    float y = baseY_;
+    if (sheet && sheet->activeInHierarchy()) {
+        // Both in the window canvas's units: the card's own rectangle (not its entrance scale).
+        auto bounds = [](const Engine::Node* n, float* bottom, float* top) {
+            Engine::Vec2 c[4];
+            n->GetWorldCorners(c);
+            *bottom = std::min(c[0].y, c[3].y);
+            *top = std::max(c[1].y, c[2].y);
+        };
+        const Engine::Vec3 scale = card->localScale;
+        const float feedback = card->feedbackScale;
+        card->anchoredPosition.y = baseY_;
+        card->localScale = {1, 1, 1};
+        card->feedbackScale = 1;
+        float cardBottom = 0, cardTop = 0, sheetBottom = 0, sheetTop = 0, rootBottom = 0, rootTop = 0;
+        bounds(card, &cardBottom, &cardTop);
+        bounds(sheet, &sheetBottom, &sheetTop);
+        bounds(node(), &rootBottom, &rootTop);
+        card->localScale = scale;
+        card->feedbackScale = feedback;
+        const float perUnit = node()->size().y > 0 ? (rootTop - rootBottom) / node()->size().y : 1.f;
+        if (perUnit > 0) {
+            const float need = (sheetTop + SheetClearance * perUnit - cardBottom) / perUnit;
+            const float room = (rootTop - SheetClearance * perUnit - cardTop) / perUnit;
+            if (need > 0) y += std::max(0.f, std::min(need, room));
+        }
+    }
+    card->anchoredPosition.y = y;
+}
+
 void FirstLevelNotify::Fields(Engine::FieldMap& f) {
     UIPopupWindow::Fields(f);
     f.Ref("startBtn", startBtn);

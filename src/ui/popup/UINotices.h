@@ -78,7 +78,17 @@ public:
     Engine::Button* closeBtn = nullptr;
     void OnStart();
     void Start() override;
+    void LateUpdate(float dt) override;
     void Fields(Engine::FieldMap& f) override;
+    // Design units kept between this card and the privacy sheet when both are shown.
+    static constexpr float SheetClearance = 32;
+
+private:
+    // With the privacy sheet shown below, the card rises until it covers nothing of the sheet (and
+    // no further than the window's top); it comes back down once the sheet is gone.
+    void KeepClearOfPrivacySheet();
+    float baseY_ = 0;
+    bool haveBase_ = false;
 };
 
 // The privacy notice: acknowledged once, for good. No animation. Its text links the terms of
