@@ -145,11 +145,21 @@ bool App::OpenWindow() {
     else desktopScale_ = DesktopScale(XftDpi(), 0);
     window_ = SDL_CreateWindow(cfg_.title.c_str(), place.rect.x, place.rect.y, place.rect.w, place.rect.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                   (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                                   (place.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) |
+                                   (place.maximized ? SDL_WINDOW_MAXIMIZED : 0));
     if (!window_) {
         error_ = std::string("window: ") + SDL_GetError();
         LogError("[App] " + error_);
         return false;
+    }
+    {
+        // Small enough for any screen, large enough for every control.
+        int minW = static_cast<int>(MinWindowWidth * desktopScale_), minH = static_cast<int>(MinWindowHeight * desktopScale_);
+        for (const WindowRect& a : UsableDisplayAreas()) {
+            minW = std::min(minW, a.w);
+            minH = std::min(minH, a.h);
+        }
+        SDL_SetWindowMinimumSize(window_, std::max(1, minW), std::max(1, minH));
     }
     if (SDL_Surface* icon = IMG_Load((assetsDir_ + "/icon.png").c_str())) {
         SDL_SetWindowIcon(window_, icon);
@@ -168,7 +178,7 @@ WindowPlacement App::PlaceWindow() {
     const float xft = XftDpi();
     desktopScale_ = DesktopScale(xft, ddpi);
     WindowRect r = FirstWindowRect(areas[std::min<std::size_t>(std::size_t(display), areas.size() - 1)], desktopScale_);
-    bool full = false;
+    bool full = false, maximized = false;
     if (Services::Installed()) {
         auto& prefs = Services::Get().Prefs();
         if (prefs.HasKey(WindowPrefs::W) && prefs.HasKey(WindowPrefs::H)) {
@@ -177,12 +187,13 @@ WindowPlacement App::PlaceWindow() {
             if (saved.w >= 64 && saved.h >= 64) r = FitOnScreen(saved, areas);
         }
         full = prefs.GetInt(WindowPrefs::Fullscreen, 0) != 0;
+        maximized = prefs.GetInt(WindowPrefs::Maximized, 0) != 0;
     }
     char line[200];
     std::snprintf(line, sizeof line, "[App] window %d x %d at %d, %d (desktop scale %.2f: Xft.dpi %.0f, display %.0f dpi)",
                   r.w, r.h, r.x, r.y, desktopScale_, xft, ddpi);
     LogInfo(line);
-    return {r, full};
+    return {r, full, maximized};
 }
 
 bool App::fullscreen() const {
@@ -194,6 +205,14 @@ void App::ToggleFullscreen() {
     const bool full = !fullscreen();
     SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (rememberWindow_ && Services::Installed()) Services::Get().Prefs().SetInt(WindowPrefs::Fullscreen, full ? 1 : 0);
+}
+
+void App::NoteMaximized() {
+    if (!rememberWindow_ || !window_ || !Services::Installed()) return;
+    const Uint32 flags = SDL_GetWindowFlags(window_);
+    // Full screen lies on top of either state; it is kept on its own.
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MINIMIZED)) return;
+    Services::Get().Prefs().SetInt(WindowPrefs::Maximized, (flags & SDL_WINDOW_MAXIMIZED) ? 1 : 0);
 }
 
 void App::NoteWindowPlacement() {
@@ -217,6 +236,13 @@ void App::SaveWindowPlacement() {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     SDL_GetWindowSize(window_, &w, &h);
+    // A new window is placed by its frame: keep the frame's corner, or every start would move the
+    // client area down and right by the borders.
+    int top = 0, left = 0;
+    if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) == 0) {
+        x -= left;
+        y -= top;
+    }
     auto& prefs = Services::Get().Prefs();
     prefs.SetInt(WindowPrefs::X, x);
     prefs.SetInt(WindowPrefs::Y, y);
@@ -310,6 +336,9 @@ void App::PumpEvents() {
                     case SDL_WINDOWEVENT_LEAVE: EventSystem::Get().MouseLeftWindow(); break;
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_MAXIMIZED:
+                        NoteMaximized();
+                        minimised_ = false;
+                        break;
                     case SDL_WINDOWEVENT_SHOWN: minimised_ = false; break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         focused_ = false;

@@ -165,6 +165,7 @@ private:
     bool OpenWindow();
     WindowPlacement PlaceWindow();
     void NoteWindowPlacement();
+    void NoteMaximized();  // the maximised state, for the next start
     // Tells the density (engine/ScreenShape.h) and the services' screen what the output is now.
     void NoteScreen();
     void SaveWindowPlacement();

@@ -481,6 +481,7 @@ void RecycledScroller::UpdateVisible(bool force) {
     lastPos_ = pos;
     lastViewLen_ = viewLen;
     lastNorm_ = NormalizedScrollPosition();
+    NotePlace(pos);
     inUpdate_ = true;
     int n = NumberOfCells();
     int first = 0, last = -1;
@@ -528,10 +529,35 @@ void RecycledScroller::LateUpdate(float) {
     Vec2 vs = scroll_ ? scroll_->viewBounds().size() : Vec2{};
     if (Delegate && reloadViewSize_.x >= 0 && (std::fabs(vs.x - reloadViewSize_.x) > 0.5f || std::fabs(vs.y - reloadViewSize_.y) > 0.5f) &&
         !tween_.IsPlaying() && !(scroll_ && scroll_->dragging())) {
+        // Across the list the size changed: a grid may hold more or fewer items a row now, so the
+        // item at the view's start stays there (the same pictures stay in sight).
+        const bool across = vertical() ? std::fabs(vs.x - reloadViewSize_.x) > 0.5f : std::fabs(vs.y - reloadViewSize_.y) > 0.5f;
+        const int item = lastItem_;
+        const float within = lastWithin_, pos = lastPos_;
         ReloadData(lastNorm_);
+        const int n = NumberOfCells();
+        if (across && n > 0 && item >= 0 && pos > 0) {
+            const int i = std::clamp(Delegate->CellOfItem(*this, item), 0, n - 1);
+            const float at = starts_[static_cast<std::size_t>(i)] + within * sizes_[static_cast<std::size_t>(i)];
+            SetScrollPosition(std::clamp(at, 0.f, ScrollSize()));
+            UpdateVisible(true);
+            // The same item is the anchor of the next resize too, until the list is scrolled.
+            lastItem_ = item;
+            lastWithin_ = within;
+        }
         return;
     }
     UpdateVisible(false);
+}
+
+void RecycledScroller::NotePlace(float pos) {
+    const std::size_t n = sizes_.size();
+    lastItem_ = -1;
+    if (n == 0 || starts_.size() != n || !Delegate) return;
+    auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
+    std::size_t i = it == starts_.begin() ? 0 : static_cast<std::size_t>(it - starts_.begin()) - 1;
+    lastWithin_ = sizes_[i] > 0 ? std::clamp((pos - starts_[i]) / sizes_[i], 0.f, 1.f) : 0.f;
+    lastItem_ = Delegate->FirstItemOfCell(*this, static_cast<int>(i));
 }
 
 void RecycledScroller::JumpToDataIndex(int i, float scrollerOffset, float cellOffset, bool useSpacing, Ease ease,

@@ -116,6 +116,11 @@ struct IRecycledListDataSource {
     virtual int GetNumberOfCells(RecycledScroller& scroller) = 0;
     virtual float GetCellViewSize(RecycledScroller& scroller, int dataIndex) = 0;
     virtual RecycledCellView* GetCellView(RecycledScroller& scroller, int dataIndex, int cellIndex) = 0;
+    // Lists whose cells hold several items (rows of a grid, whose columns follow the view's width):
+    // the first item of a cell, and the cell that holds an item, each in the layout of the moment.
+    // A new view size keeps the item at the view's start in sight. One item a cell by default.
+    virtual int FirstItemOfCell(RecycledScroller&, int dataIndex) { return dataIndex; }
+    virtual int CellOfItem(RecycledScroller&, int item) { return item; }
 };
 
 // A virtualised list over a ScrollRect on the same node: only the views in sight exist; views that
@@ -187,6 +192,10 @@ private:
     float lastViewLen_ = -1;
     Vec2 reloadViewSize_{-1, -1};  // view size at the last ReloadData
     float lastNorm_ = 0;           // normalised position at the last visible update
+    // The cell at the view's start at the last visible update: its first item and how far into it.
+    int lastItem_ = -1;
+    float lastWithin_ = 0;
+    void NotePlace(float pos);
     bool inUpdate_ = false;
     int created_ = 0;
     Tween tween_;

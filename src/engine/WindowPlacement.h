@@ -18,9 +18,13 @@ struct WindowRect {
 };
 
 struct WindowPlacement {
-    WindowRect rect;
+    WindowRect rect;  // x, y: the frame's top-left corner (where a window manager puts a new window)
     bool fullscreen = false;
+    bool maximized = false;
 };
+
+// The smallest window that keeps every control of the gallery usable (points; times the scale).
+inline constexpr int MinWindowWidth = 360, MinWindowHeight = 540;
 
 // The first window on a display whose usable area is `usable`, for a desktop scale `scale` (1 at
 // 96 dpi, 2 on a doubled 4K desktop): 540 x 960 points, shrunk to fit.
@@ -36,13 +40,16 @@ float DesktopScale(float xftDpi, float displayDpi);
 // "Xft.dpi:\t192\n..." -> 192 (0 when absent).
 float ParseXftDpi(const std::string& resources);
 
-// Preference keys of the remembered window.
+// Preference keys of the remembered window: the frame's top-left corner (the client area less the
+// window manager's borders, so a restart puts the client area back where it was) and the client
+// area's size.
 namespace WindowPrefs {
 inline constexpr const char* X = "windowx";
 inline constexpr const char* Y = "windowy";
 inline constexpr const char* W = "windowwidth";
 inline constexpr const char* H = "windowheight";
 inline constexpr const char* Fullscreen = "fullscreen";
+inline constexpr const char* Maximized = "maximized";
 }  // namespace WindowPrefs
 
 // SDL side.

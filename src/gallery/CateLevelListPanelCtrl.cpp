@@ -1,5 +1,7 @@
 #include "gallery/CateLevelListPanelCtrl.h"
 
+#include <algorithm>
+
 #include "frame/GameModule.h"
 #include "gallery/LevelCells.h"
 #include "ui/locale/StringExtension.h"
@@ -134,5 +136,8 @@ void CateLevelListPanelCtrl::ReloadLevelHandler(const void*, const Module::Event
     cateLevelControl->Reload(0);
     if (cateLevelControl->vScroller) cateLevelControl->vScroller->JumpToDataIndex(0);
 }
+
+int CateLevelListControl::FirstItemOfCell(Engine::RecycledScroller& s, int row) { return row * std::max(1, RowLayout::GridFor(s).columns); }
+int CateLevelListControl::CellOfItem(Engine::RecycledScroller& s, int item) { return item / std::max(1, RowLayout::GridFor(s).columns); }
 
 }  // namespace Quorvel::Gallery

@@ -32,6 +32,8 @@ public:
     int GetNumberOfCells(Engine::RecycledScroller& s) override;
     float GetCellViewSize(Engine::RecycledScroller& s, int dataIndex) override;
     Engine::RecycledCellView* GetCellView(Engine::RecycledScroller& s, int dataIndex, int cellIndex) override;
+    int FirstItemOfCell(Engine::RecycledScroller& s, int dataIndex) override;
+    int CellOfItem(Engine::RecycledScroller& s, int item) override;
     void Fields(Engine::FieldMap& f) override;
 
 private:

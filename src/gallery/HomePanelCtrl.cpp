@@ -333,4 +333,20 @@ void RegisterHomeComponents() {
     reg("PromCellCtrl", [] { return std::make_unique<PromCellCtrl>(); }, typeid(PromCellCtrl));
 }
 
+// The head rows are items of their own; a picture row's item is its first picture.
+int HomeListControl::FirstItemOfCell(Engine::RecycledScroller& s, int row) {
+    if (row < HeadRows || levelCount <= 0) return row;
+    const int k = std::max(1, RowLayout::GridFor(s).columns);
+    const int pictureRows = RowLayout::RowCount(levelCount, RowLayout::GridFor(s), false);
+    if (row >= HeadRows + pictureRows) return HeadRows + levelCount;  // the more row
+    return HeadRows + (row - HeadRows) * k;
+}
+
+int HomeListControl::CellOfItem(Engine::RecycledScroller& s, int item) {
+    if (item < HeadRows || levelCount <= 0) return item;
+    const int k = std::max(1, RowLayout::GridFor(s).columns);
+    if (item >= HeadRows + levelCount) return HeadRows + RowLayout::RowCount(levelCount, RowLayout::GridFor(s), false);
+    return HeadRows + (item - HeadRows) / k;
+}
+
 }  // namespace Quorvel::Gallery

@@ -272,4 +272,7 @@ Engine::RecycledCellView* LevelListControl::GetCellView(Engine::RecycledScroller
     return view;
 }
 
+int LevelListView::FirstItemOfCell(Engine::RecycledScroller& s, int row) { return row * std::max(1, RowLayout::GridFor(s).columns); }
+int LevelListView::CellOfItem(Engine::RecycledScroller& s, int item) { return item / std::max(1, RowLayout::GridFor(s).columns); }
+
 }  // namespace Quorvel::Gallery

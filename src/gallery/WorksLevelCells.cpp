@@ -1,5 +1,7 @@
 #include "gallery/WorksLevelCells.h"
 
+#include <algorithm>
+
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Template.h"
@@ -308,5 +310,8 @@ Engine::RecycledCellView* WorksLevelCellControl::GetCellView(Engine::RecycledScr
     view->SetIds(ids, worksType);
     return view;
 }
+
+int WorksLevelCellControl::FirstItemOfCell(Engine::RecycledScroller& s, int row) { return row * std::max(1, RowLayout::GridFor(s).columns); }
+int WorksLevelCellControl::CellOfItem(Engine::RecycledScroller& s, int item) { return item / std::max(1, RowLayout::GridFor(s).columns); }
 
 }  // namespace Quorvel::Gallery

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's window under a real window manager (openbox on Xvfb), driven by xdotool and read back
 # from the X server: F11 to full screen and back (_NET_WM_STATE and the window's geometry), the
-# full-screen state kept over a restart, the hand cursor over a button and the grab cursor while a
+# full-screen state kept over a restart, the client area's place over five restarts, the maximised
+# state kept over a restart, the hand cursor over a button and the grab cursor while a
 # right or middle drag pans the picture (the cursor image read through XFIXES by xprobe).
 #   tests/desktop/run.sh QUORVEL_BINARY XPROBE_BINARY [SHOT_DIR]
 # Exits 77 (skipped) when Xvfb is missing; screenshots of the screen go to SHOT_DIR.
@@ -151,6 +152,43 @@ for button in 3 2; do
   shape=$(cursor_at "$cx" "$cy")
   [[ $shape == arrow ]] && ok "arrow again after the button $button drag" || fail "after the button $button drag the cursor is $shape"
 done
+stop_game
+
+# 4. The client area comes back where it was: moved, then five restarts, each at the same place
+# (within 2 pixels) and wholly on screen. Then maximised: the next start is maximised again.
+start_game
+press F11
+until_true 5 full && { press F11; until_true 5 windowed; }
+xdotool windowmove "$wid" 200 30
+sleep 1
+read -r mx my mw mh < <(geometry)
+stop_game
+placed=0
+for i in 1 2 3 4 5; do
+  start_game
+  read -r x y w h < <(geometry)
+  if windowed && ((x - mx <= 2 && mx - x <= 2 && y - my <= 2 && my - y <= 2 && w == mw && h == mh &&
+                   x >= 0 && y >= 0 && x + w <= 1366 && y + h <= 768)); then
+    placed=$((placed + 1))
+  else
+    fail "restart $i: the window is ${w}x${h} at $x,$y, not ${mw}x${mh} at $mx,$my"
+  fi
+  stop_game
+done
+((placed == 5)) && ok "five restarts: the ${mw}x${mh} client area at $mx,$my each time"
+start_game
+"$xprobe" maximize "$wid"
+maximized() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+until_true 5 maximized || fail "the window manager did not maximise the window"
+sleep 1
+stop_game
+start_game
+if until_true 5 maximized; then
+  ok "restarted maximised, as it was left"
+  import -window root "$shots/desktop_restart_maximized.png"
+else
+  fail "the restart did not come back maximised ($(xprop -id "$wid" _NET_WM_STATE))"
+fi
 stop_game
 
 if ((failures)); then

@@ -146,6 +146,22 @@ int Close(Display* d, Window w) {
     return 0;
 }
 
+// Asks the window manager to maximise a window (what its title bar's button does).
+int Maximize(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1;  // a normal application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +174,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "refs") == 0) rc = RecordReferences(d, argv[2]);
     else if (argc == 3 && std::strcmp(argv[1], "cursor") == 0) rc = CursorName(d, argv[2]);
     else if (argc == 3 && std::strcmp(argv[1], "close") == 0) rc = Close(d, std::strtoul(argv[2], nullptr, 0));
-    else std::fprintf(stderr, "usage: xprobe refs FILE | xprobe cursor FILE | xprobe close WINDOW\n");
+    else if (argc == 3 && std::strcmp(argv[1], "maximize") == 0) rc = Maximize(d, std::strtoul(argv[2], nullptr, 0));
+    else std::fprintf(stderr, "usage: xprobe refs FILE | xprobe cursor FILE | xprobe close WINDOW | xprobe maximize WINDOW\n");
     XCloseDisplay(d);
     return rc;
 }

@@ -525,6 +525,62 @@ TEST(RowLayoutTest, WideGridsTakeTheirColumnsFromTheWidth) {
     }
 }
 
+// The window changes shape while a picture list is scrolled (F11, maximise, a border dragged):
+// the gallery lays itself out again and the picture at the top stays in sight, there and back.
+TEST_F(GalleryTest, AResizeKeepsThePictureAtTheTopInSight) {
+    Catalogue({120});
+    OpenGallery(3);
+    Module::PrefabModule::Instance()->PopCategoryLevelPanel(game()->canvasTrans, "CAT0", "CAT0", true);
+    app->StepFrames(3);
+    auto* panel = Engine::Scene::FindObjectOfType<Gallery::CateLevelListPanelCtrl>();
+    ASSERT_NE(panel, nullptr);
+    auto* list = panel->cateLevelControl->vScroller;
+    list->SetScrollPosition(list->GetScrollPositionForDataIndex(20));
+    app->StepFrames(3);
+    auto inView = [&](Gallery::LevelSingleCell* c) {
+        Engine::Vec2 view[4], r[4];
+        list->node()->GetWorldCorners(view);
+        c->node()->GetWorldCorners(r);
+        return r[0].y >= view[0].y - 1 && r[1].y <= view[1].y + 1;
+    };
+    // The picture of the first wholly shown cell: the highest, then the leftmost.
+    auto topPicture = [&]() -> std::string {
+        std::string best;
+        float bestY = -1e9f, bestX = 1e9f;
+        for (auto* c : All<Gallery::LevelSingleCell>()) {
+            if (!c->levelData || !c->node()->activeInHierarchy() || !inView(c)) continue;
+            Engine::Vec2 r[4];
+            c->node()->GetWorldCorners(r);
+            if (r[1].y > bestY + 1 || (std::fabs(r[1].y - bestY) <= 1 && r[1].x < bestX)) {
+                bestY = r[1].y;
+                bestX = r[1].x;
+                best = c->levelData->n;
+            }
+        }
+        return best;
+    };
+    const std::string top = topPicture();
+    ASSERT_EQ(top, "c0_40");  // row 20 of two
+    for (auto [w, h] : {std::pair{1920, 1080}, {1366, 768}, {2560, 1440}, {800, 600}, {1080, 1920}}) {
+        app->Resize(w, h);
+        app->StepFrames(4);
+        auto* cell = CellShowing(top);
+        ASSERT_NE(cell, nullptr) << top << " is not shown at " << w << "x" << h;
+        EXPECT_TRUE(inView(cell)) << top << " out of sight at " << w << "x" << h << " (top now " << topPicture() << ")";
+        // Columns from the width: a wide window's rows hold more than two.
+        auto* row = dynamic_cast<Gallery::LevelRowView*>(list->GetCellViewAtDataIndex(0));
+        const bool wide = w > h;
+        if (row) {
+            EXPECT_EQ(dynamic_cast<Gallery::LevelCellWideView*>(row) != nullptr, wide) << w << "x" << h;
+        }
+        // The tab bar is a rail on a wide window and the bottom bar again on a phone.
+        Engine::Node* bar = Engine::Scene::FindByPath("GalleryScene/GalleryCanvas/TabBar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->size().x < bar->size().y, wide) << w << "x" << h;
+    }
+    EXPECT_EQ(topPicture(), top);
+}
+
 // A desktop window of 1920 x 1080: the library shows three rows or more of whole cells under at
 // most a fifth of chrome, and a tap on the middle of every whole cell opens that cell's picture.
 TEST_F(GalleryTest, AWideWindowShowsWholeRowsAndEveryCellOpensItsPicture) {
