@@ -90,6 +90,12 @@ void LaunchCtrl::BuildScreen() {
 void LaunchCtrl::Start() {
     StartModules(canvasTrans);
     BuildScreen();
+    dataPending_ = true;
+    Engine::Idle::KeepAwake();
+}
+
+void LaunchCtrl::ReadPlayerData() {
+    dataPending_ = false;
     GameModule* game = GameModule::Instance();
     PlayerModule* player = PlayerModule::Instance();
     if (!game || !player) return;
@@ -111,6 +117,10 @@ void LaunchCtrl::Start() {
 }
 
 void LaunchCtrl::Update(float) {
+    if (dataPending_) {
+        ReadPlayerData();
+        return;
+    }
     if (!started_ || moved_ || !waitingForPlayer_) return;
     Engine::Idle::KeepAwake();  // looks every frame until the player data is in
     GameModule* game = GameModule::Instance();

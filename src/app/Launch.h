@@ -39,6 +39,10 @@ public:
 private:
     void BuildScreen();
     Engine::Node* screen_ = nullptr;
+    // The player data is read on the frame after the launch screen was first drawn, so a window
+    // shows the logo and spinner at once instead of staying black while the data loads.
+    void ReadPlayerData();
+    bool dataPending_ = false;
     bool started_ = false;
     bool waitingForPlayer_ = false;
     bool moved_ = false;

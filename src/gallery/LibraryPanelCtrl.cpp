@@ -1,6 +1,7 @@
 #include "gallery/LibraryPanelCtrl.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
@@ -132,6 +133,15 @@ Engine::RecycledCellView* NavCellControl::GetCellView(Engine::RecycledScroller& 
 void NavCellControl::OnTab(int index) {
     if (index == curIndex) return;
     SetDefaultSelected(index, false);
+    if (hScroller) {
+        const float target = RevealTargetFor(index);
+        if (std::fabs(target - hScroller->ScrollPosition()) > 0.5f) {
+            // Offsets of JumpToDataIndex: the tab's start at the view's start, or its end at the end.
+            const bool before = target < hScroller->ScrollPosition();
+            hScroller->JumpToDataIndex(index, before ? 0.f : 1.f, before ? 0.f : 1.f, true, Engine::Ease::Linear,
+                                       RevealSeconds);
+        }
+    }
     if (levelListControl) levelListControl->ChangeChapterPageNoTween(index);
 }
 
@@ -144,6 +154,17 @@ void NavCellControl::Mark(int index) {
                                                         tab->dataIndex < static_cast<int>(data.size()))
             tab->data.isSelected = data[static_cast<std::size_t>(tab->dataIndex)].isSelected;
     hScroller->RefreshActiveCellViews();
+}
+
+float NavCellControl::RevealTargetFor(int index) {
+    if (!hScroller || index < 0 || index >= static_cast<int>(data.size())) return hScroller ? hScroller->ScrollPosition() : 0;
+    const float pos = hScroller->ScrollPosition(), view = hScroller->ScrollRectSize();
+    const float start = hScroller->GetScrollPositionForDataIndex(index, false);
+    const float end = hScroller->GetScrollPositionForDataIndex(index, true);
+    float target = pos;
+    if (start < pos) target = start;
+    else if (end > pos + view) target = end - view;
+    return std::clamp(target, 0.f, hScroller->ScrollSize());
 }
 
 float NavCellControl::ScrollTargetFor(int index) {

@@ -79,6 +79,10 @@ private:
     void Bind();
     void Mark(int index);
     void ScrollTo(int index, bool tween);
+    // A tapped tab that the bar's edge cuts comes wholly into sight (a tab in sight leaves the bar
+    // where it is). The bar's scroll position that does it.
+    float RevealTargetFor(int index);
+    static constexpr float RevealSeconds = 0.2f;
     bool bound_ = false;
 };
 

@@ -581,6 +581,49 @@ TEST_F(GalleryTest, AResizeKeepsThePictureAtTheTopInSight) {
     EXPECT_EQ(topPicture(), top);
 }
 
+// The category bar: the wheel scrolls it sideways; a tapped tab that its edge cuts comes wholly
+// into sight, and one in sight leaves the bar where it is.
+TEST_F(GalleryTest, TheCategoryBarScrollsByTheWheelAndRevealsATappedTab) {
+    Catalogue({3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3});
+    game()->curGalleryType = Module::GalleryType::Library;
+    OpenGallery(2);
+    auto* nav = Engine::Scene::FindObjectOfType<Gallery::NavCellControl>();
+    ASSERT_NE(nav, nullptr);
+    auto* bar = nav->hScroller;
+    ASSERT_GT(bar->ScrollSize(), 0.f);
+    EXPECT_EQ(bar->ScrollPosition(), 0.f);
+    // Wheel down (towards the player) moves on to the tabs on the far side; up comes back.
+    Engine::Vec2 c[4];
+    bar->node()->GetWorldCorners(c);
+    const Engine::Vec2 over{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    app->QueueWheel(over, -2);
+    app->StepFrames(3);
+    const float moved = bar->ScrollPosition();
+    EXPECT_GT(moved, 50.f);
+    app->QueueWheel(over, 1);
+    app->StepFrames(3);
+    EXPECT_LT(bar->ScrollPosition(), moved);
+    app->QueueWheel(over, 5);
+    app->StepFrames(3);
+    EXPECT_EQ(bar->ScrollPosition(), 0.f);
+    // The first tab cut by the bar's far edge.
+    int cut = -1;
+    for (int i = 0; i < bar->NumberOfCells() && cut < 0; ++i)
+        if (bar->GetScrollPositionForDataIndex(i, true) > bar->ScrollRectSize()) cut = i;
+    ASSERT_GT(cut, 1);
+    nav->OnTab(1);  // in sight: the bar stays
+    app->StepSeconds(0.4f);
+    EXPECT_EQ(bar->ScrollPosition(), 0.f);
+    nav->OnTab(cut);
+    app->StepSeconds(0.4f);
+    // Wholly in sight, the bar moved no further than that and the gap between two tabs.
+    const float pos = bar->ScrollPosition();
+    EXPECT_GE(bar->GetScrollPositionForDataIndex(cut, false), pos);
+    EXPECT_LE(bar->GetScrollPositionForDataIndex(cut, true), pos + bar->ScrollRectSize() + 0.5f);
+    EXPECT_LE(pos, bar->GetScrollPositionForDataIndex(cut, true) - bar->ScrollRectSize() + bar->spacing + 0.5f);
+    EXPECT_EQ(nav->curIndex, cut);
+}
+
 // A desktop window of 1920 x 1080: the library shows three rows or more of whole cells under at
 // most a fifth of chrome, and a tap on the middle of every whole cell opens that cell's picture.
 TEST_F(GalleryTest, AWideWindowShowsWholeRowsAndEveryCellOpensItsPicture) {
