@@ -785,7 +785,9 @@ WIDE_COLUMNS = 12  # most cells a row of a wide window holds; the row places and
 def level_wide_row(kind=""):
     # The rows of a wide window: the cells are placed by the row (columns from the list's width).
     view = kind + "LevelCellWideView"
-    names = ["Cell%d" % i for i in range(WIDE_COLUMNS)]
+    # The first cell keeps the name of a phone row's first, so a path to a row's first picture
+    # serves every layout.
+    names = ["Left"] + ["Cell%d" % i for i in range(1, WIDE_COLUMNS)]
     cells = [picture_cell(n, 540, 452, False, kind + "LevelSingleCell") for n in names]
     for c in cells:
         c["rect"] = rect((0, 0.5), pivot=(0.5, 0.5), pos=(0, 0), size=(452, 452))
