@@ -143,7 +143,7 @@ TEST_F(EngineTest, WaitForRunsUntilTheNodeIsShownOrFailsAtItsWallClockDeadline) 
 TEST(ProgramCommandLine, HeadlessScriptWritesAScreenshotOfTheGivenSize) {
     std::string bin = std::string(QUORVEL_BUILD_DIR) + "/quorvel";
     ASSERT_TRUE(fs::exists(bin));
-    fs::path dir = fs::temp_directory_path() / "quorvel-cli-test";
+    fs::path dir = fs::temp_directory_path() / ("quorvel-cli-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "steps.txt") << "wait 0.1\ntap 540 960\nscreenshot " << (dir / "shot.png").string() << "\nquit\n";

@@ -76,7 +76,7 @@ TEST(FullDisk, TheWarningShowsOnceThePlayerPaintsOnAndEarlierSavesReadBack) {
                    dumpGallery = box.out / "gallery.json";
     const std::string shotWarn = OutputDir() + "/full_disk_warning.png";
     const std::string shotAfter = OutputDir() + "/full_disk_painting_on.png";
-    std::string s = "wait 1.5\n";
+    std::string s = std::string("waitfor ") + kPaintReadyNode + " 120\n";
     int col = 0;
     auto taps = [&](int n) {
         for (int i = 0; i < n; ++i, ++col) s += map.Tap(g, col % g.cols, col / g.cols) + "wait 0.3\n";
@@ -85,7 +85,7 @@ TEST(FullDisk, TheWarningShowsOnceThePlayerPaintsOnAndEarlierSavesReadBack) {
     s += "wait 6\n";
     taps(3);
     s += "wait 3\ndump " + dumpWarn.string() + "\nscreenshot " + shotWarn + "\n";
-    s += "tap PopCanvas/DialogWarning/Card/OkBtn\nwait 1\n";
+    s += "waitfor PopCanvas/DialogWarning/Card/OkBtn 60\ntap PopCanvas/DialogWarning/Card/OkBtn\nwait 1\n";
     taps(4);
     s += "wait 3\ndump " + dumpAfter.string() + "\nscreenshot " + shotAfter + "\n";
     s += "key Escape\nwait 0.5\ntap PaintUI/QuitConfirmPanel/QuitCard/QuitConfirmBtn\nwait 2\n";
@@ -126,7 +126,8 @@ TEST(FullDisk, TheWarningShowsOnceThePlayerPaintsOnAndEarlierSavesReadBack) {
     // Room again: the next visit opens the saved work and saves what it paints.
     fs::remove(box.data / "filler");
     fs::path again = WriteScript(box, "again.txt",
-                                 "wait 1.5\n" + map.Tap(g, 20, 20) + "wait 2\nkey Escape\nwait 0.5\n"
+                                 std::string("waitfor ") + kPaintReadyNode + " 120\n" + map.Tap(g, 20, 20) +
+                                     "wait 2\nkey Escape\nwait 0.5\n"
                                  "tap PaintUI/QuitConfirmPanel/QuitCard/QuitConfirmBtn\nwait 1\nquit\n");
     Exit e2 = RunGame(box, {"--headless", "--size", "360x640", "--data-dir", box.data.string(), "--assets-dir",
                             AssetsDir().string(), "--level", g.id, "--script", again.string()});

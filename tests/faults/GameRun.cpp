@@ -278,7 +278,7 @@ std::string TapMap::Tap(const GridPicture& g, int c, int r) const {
 
 TapMap FindTapMap(const Sandbox& box) {
     const fs::path dump = box.out / "tapmap.json";
-    fs::path script = WriteScript(box, "tapmap.txt", "wait 1.5\ndump " + dump.string() + "\nquit\n");
+    fs::path script = WriteScript(box, "tapmap.txt", std::string("waitfor ") + kPaintReadyNode + " 120\nwait 0.2\ndump " + dump.string() + "\nquit\n");
     Exit e = RunGame(box, {"--headless", "--size", "360x640", "--data-dir", (box.root / "probe").string(),
                            "--assets-dir", AssetsDir().string(), "--level", Grid().id, "--script", script.string()});
     TapMap m;

@@ -32,6 +32,10 @@ struct GridPicture {
     int Uid(int c, int r) const { return r * cols + c + 1; }
 };
 
+// Shown once the paint screen takes input (the picture is loaded): scripts wait for it with
+// "waitfor" rather than for a time, which a busy machine may not keep.
+inline constexpr const char* kPaintReadyNode = "PaintUI/PlayPanel";
+
 // Whether the shipped files (the catalogue's bundles) are built; the game needs them to start.
 bool HaveAssets();
 #define FAULTS_NEED_ASSETS() \

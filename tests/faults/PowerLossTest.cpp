@@ -36,7 +36,7 @@ struct Plan {
 
 Plan MakePlan(const GridPicture& g, const TapMap& map, const std::set<int>& filled) {
     Plan p;
-    p.script = "wait 1\n";
+    p.script = std::string("waitfor ") + kPaintReadyNode + " 120\n";
     int line = 2;
     for (int r = 0, n = 0; r < g.rows && n < kTapsPerRun; ++r)
         for (int c = 0; c < g.cols && n < kTapsPerRun; ++c) {
@@ -93,7 +93,12 @@ TEST(PowerLoss, KilledAtRandomMomentsWhilePaintingLosesOnlyTheLastMoments) {
     const std::regex stepLine(R"(\[Script\] line (\d+) at ([0-9.]+) s)");
     auto worker = [&](unsigned seed) {
         std::mt19937 rng(seed);
-        std::uniform_real_distribution<double> when(0.0, length.count() * 1.1);
+        // The kill comes at a random step of the run's script (the first one waits for the loading,
+        // the others are its taps; the log names these), a random part of a tap's gap after the
+        // step began: measured against the run itself, so a machine that turns faster or slower
+        // than during the first run still kills runs midway.
+        std::uniform_int_distribution<int> atStep(0, kTapsPerRun);
+        std::uniform_real_distribution<double> after(0.0, kTapGap * 1.2);
         auto box = std::make_unique<Sandbox>();
         std::vector<int> saved;  // what the data directory held before this run
         while (next.fetch_add(1) < runs) {
@@ -108,7 +113,15 @@ TEST(PowerLoss, KilledAtRandomMomentsWhilePaintingLosesOnlyTheLastMoments) {
                                     script.string()});
             // Until the kill, the saves that have completed: what a reader of the file saw.
             std::size_t seen = saved.size();
-            const auto killAt = std::chrono::steady_clock::now() + std::chrono::duration<double>(when(rng));
+            const int k = atStep(rng);
+            const std::string step = "[Script] line " + std::to_string(k == 0 ? 1 : 2 * k) + " ";
+            const auto stepWithin = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            while (game.Running() && std::chrono::steady_clock::now() < stepWithin &&
+                   game.LogSoFar().find(step) == std::string::npos) {
+                if (auto z = StoredZones(box->data, g.id)) seen = std::max(seen, z->size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+            const auto killAt = std::chrono::steady_clock::now() + std::chrono::duration<double>(after(rng));
             while (std::chrono::steady_clock::now() < killAt && game.Running()) {
                 if (auto z = StoredZones(box->data, g.id)) seen = std::max(seen, z->size());
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));

@@ -19,19 +19,20 @@ TEST(Signals, TermAndIntSaveThePictureAsLeavingDoes) {
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
         Sandbox box;
-        std::string s = "wait 1\n";
+        // The taps wait for the picture to be ready, however slowly a busy machine loads it.
+        std::string s = std::string("waitfor ") + kPaintReadyNode + " 120\n";
         for (int c = 0; c < 3; ++c) s += map.Tap(g, c, 2) + "wait 0.1\n";
-        s += "wait 120\nquit\n";
+        // A mark the test can see: the taps and their frames have run.
+        const fs::path tapped = box.out / "tapped.json";
+        s += "dump " + tapped.string() + "\nwait 120\nquit\n";
         GameProcess game(box, {"--headless", "--size", "360x640", "--data-dir", box.data.string(), "--assets-dir",
                                AssetsDir().string(), "--level", g.id, "--script",
                                WriteScript(box, "steps.txt", s).string()});
-        // The signal comes as soon as the last tap has run.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (game.Running() && std::chrono::steady_clock::now() < deadline &&
-               game.LogSoFar().find("[Script] line 6 ") == std::string::npos)
+        // The signal comes once the last tap and its frames have run.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        while (game.Running() && std::chrono::steady_clock::now() < deadline && !fs::exists(tapped))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // The tap's frames (a loaded machine draws slowly); the quit must come either way.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(fs::exists(tapped)) << game.LogSoFar();
         game.Signal(sig);
         Exit e = game.Wait(std::chrono::seconds(30));
         ASSERT_TRUE(e.exited) << "ended by the signal itself, nothing saved: " << e.log;
