@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "TestSupport.h"
+#include "engine/Log.h"
 #include "engine/services/CurlHttpClient.h"
 #include "engine/services/FileSystem.h"
 #include "engine/services/ServicePoll.h"
@@ -604,4 +605,48 @@ TEST(Http, FileUrlsAreReadOnlyInsideTheirEndpointFolder) {
     auto redirected = Fetch(client, server.Url("/to-file"), withRoot);
     EXPECT_TRUE(redirected->IsNetworkError());
     EXPECT_EQ(redirected->Text().find("root:"), std::string::npos);
+}
+
+// A user name and password in an endpoint setting: shown as "***" in every log line, and never sent
+// over plain HTTP, where anyone on the way could read them.
+TEST(Http, CredentialsInAUrlAreNeverLoggedAndNeverSentInTheClear) {
+    struct Case {
+        const char* url;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"https://user:secret@example.org/i/gc", "https://***@example.org/i/gc"},
+        {"https://token@example.org", "https://***@example.org"},
+        {"http://a:b@example.org:8080/x?y=z@w", "http://***@example.org:8080/x?y=z@w"},
+        {"https://a:b@c@example.org/", "https://***@example.org/"},
+        {"https://example.org/path@not-a-user", "https://example.org/path@not-a-user"},
+        {"https://example.org/?q=a@b#c@d", "https://example.org/?q=a@b#c@d"},
+        {"https://example.org", "https://example.org"},
+        {"not a url @ all", "not a url @ all"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RedactUrl(c.url), c.shown) << c.url;
+
+    TestServer server;
+    std::vector<std::string> lines;
+    SetLogSink([&](LogLevel, std::string_view line) { lines.emplace_back(line); });
+    CurlHttpClient client(SystemStore());
+    const std::string plain = server.Url("/plain");
+    const std::string withUser = "http://player:s3cret@" + plain.substr(std::string("http://").size());
+    auto refused = Fetch(client, withUser);
+    EXPECT_FALSE(refused->Succeeded());
+    EXPECT_TRUE(refused->Bytes().empty());
+    EXPECT_NE(refused->Error().find("plain HTTP"), std::string::npos) << refused->Error();
+    // Over HTTPS they may go (the connection fails here: nothing listens on port 1).
+    auto failed = Fetch(client, "https://player:s3cret@127.0.0.1:1/i/gc/gc.ck");
+    EXPECT_FALSE(failed->Succeeded());
+    // Without credentials the same server answers: the refusal was the credentials' alone.
+    EXPECT_TRUE(Fetch(client, plain)->Succeeded());
+    SetLogSink({});
+    bool redacted = false;
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("s3cret"), std::string::npos) << l;
+        EXPECT_EQ(l.find("player"), std::string::npos) << l;
+        redacted = redacted || l.find("https://***@127.0.0.1:1/i/gc/gc.ck") != std::string::npos;
+    }
+    EXPECT_TRUE(redacted) << "the failed request is logged, redacted";
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "engine/Idle.h"
 #include "engine/Log.h"
@@ -60,6 +61,18 @@ bool IsHttpUrl(const std::string& url) {
 }
 
 bool IsFileUrl(std::string_view url) { return LowerPrefix(url, 7) == "file://"; }
+
+// Where the user name and password of "scheme://user:password@host/..." lie, if the URL has any.
+std::optional<std::pair<std::size_t, std::size_t>> UserInfoSpan(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return std::nullopt;
+    const std::size_t start = scheme + 3;
+    const std::size_t end = url.find_first_of("/?#", start);
+    const std::string_view authority = url.substr(start, end == std::string_view::npos ? url.npos : end - start);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::nullopt;
+    return std::make_pair(start, at);
+}
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -178,7 +191,7 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
     auto fail = [&](std::string why) {
         request->networkError_ = true;
         request->error_ = std::move(why);
-        LogWarning("[HttpClient] GET " + url + " refused: " + request->error_);
+        LogWarning("[HttpClient] GET " + RedactUrl(url) + " refused: " + request->error_);
         finishNext_.push_back(request);
         return request;
     };
@@ -195,6 +208,9 @@ std::shared_ptr<HttpRequest> CurlHttpClient::Get(const std::string& url, HttpOpt
         target = PathToFileUrl(*inside);
     } else if (!IsHttpUrl(url)) {
         return fail("only http and https URLs are fetched");
+    } else if (UserInfoSpan(url) && LowerPrefix(url, 7) == "http://") {
+        // They would cross the network in the clear.
+        return fail("a user name or password is never sent over plain HTTP (use https)");
     }
     for (const auto& [name, value] : request->options_.headers) {
         // A line break would start another header (or the body) of the caller's choosing.
@@ -308,11 +324,11 @@ void CurlHttpClient::Complete(Transfer& t, int curlCode,
         } else {
             r.error_ = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
         }
-        LogInfo("[HttpClient] GET " + r.url_ + " failed: " + r.error_);
+        LogInfo("[HttpClient] GET " + RedactUrl(r.url_) + " failed: " + r.error_);
     } else if (status >= 400) {
         r.httpError_ = true;
         r.error_ = "HTTP " + std::to_string(status);
-        LogInfo("[HttpClient] GET " + r.url_ + " answered " + std::to_string(status));
+        LogInfo("[HttpClient] GET " + RedactUrl(r.url_) + " answered " + std::to_string(status));
     }
     auto request = t.request;
     Release(t);
@@ -390,7 +406,7 @@ void CurlHttpClient::Poll() {
             r.networkError_ = true;
             r.timedOut_ = true;
             r.error_ = "nothing received for " + std::to_string(stall.count()) + " ms";
-            LogInfo("[HttpClient] GET " + r.url_ + " stalled: " + r.error_);
+            LogInfo("[HttpClient] GET " + RedactUrl(r.url_) + " stalled: " + r.error_);
             finished.push_back((*it)->request);
             Release(**it);
             it = transfers_.erase(it);
@@ -399,6 +415,12 @@ void CurlHttpClient::Poll() {
 
     // Callbacks last: they may start or cancel requests.
     for (auto& request : finished) request->Finish();
+}
+
+std::string RedactUrl(std::string_view url) {
+    std::string out(url);
+    if (auto span = UserInfoSpan(url)) out.replace(span->first, span->second, "***");
+    return out;
 }
 
 }  // namespace Quorvel::Engine

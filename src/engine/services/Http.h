@@ -44,6 +44,8 @@ struct HttpOptions {
 std::optional<std::string> FileUrlPath(std::string_view url);
 // The file URL of an absolute path, escaped so that libcurl reads exactly that path.
 std::string PathToFileUrl(const std::string& path);
+// The URL with its user name and password (if any) shown as "***": the form every log line takes.
+std::string RedactUrl(std::string_view url);
 // `path` made absolute and free of ".", ".." and links, when it lies in the folder `root` (or is
 // it); none otherwise.
 std::optional<std::string> PathInside(const std::string& path, const std::string& root);
