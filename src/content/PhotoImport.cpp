@@ -28,6 +28,7 @@ const char* ImportFailureKey(ImportFailure failure) {
         case ImportFailure::NotImage: return "IMPORT_NOT_IMAGE";
         case ImportFailure::Damaged: return "IMPORT_DAMAGED";
         case ImportFailure::TooLarge: return "IMPORT_TOO_LARGE";
+        case ImportFailure::SideTooLong: return "IMPORT_SIDE_TOO_LONG";
         case ImportFailure::TooSmall: return "IMPORT_TOO_SMALL";
         case ImportFailure::UnsafeSvg: return "IMPORT_UNSAFE_SVG";
         case ImportFailure::NoZones: return "IMPORT_NO_ZONES";
@@ -217,7 +218,9 @@ ImportLoad LoadImportBytes(const std::vector<std::uint8_t>& bytes, const std::st
             std::optional<Engine::Image> decoded = Engine::DecodeImage(bytes, options, &error);
             if (!decoded) {
                 const bool large = error.find("refused") != std::string::npos || error.find("out of memory") != std::string::npos;
-                return Fail(large ? ImportFailure::TooLarge : ImportFailure::Damaged, name + ": " + error);
+                const bool side = error.find(Engine::kSideRefused) != std::string::npos;
+                return Fail(side ? ImportFailure::SideTooLong : large ? ImportFailure::TooLarge : ImportFailure::Damaged,
+                            name + ": " + error);
             }
             source->fileWidth = decoded->width;
             source->fileHeight = decoded->height;

@@ -23,6 +23,7 @@ enum class ImportFailure {
     NotImage,    // none of the four formats
     Damaged,     // truncated or corrupt data
     TooLarge,    // the file or the picture it claims is over the caps
+    SideTooLong, // one side of the picture is over the longest a picture may have
     TooSmall,
     UnsafeSvg,   // an SVG that reaches outside itself (files, links, scripts)
     NoZones,     // nothing paintable in it

@@ -118,6 +118,9 @@ TEST_F(PhotoImportTest, BadFilesAreRefusedWithTheirReasonAndLeaveNothingBehind) 
         {"cut.jpg", photo.substr(0, photo.size() * 6 / 10), ImportFailure::Damaged},
         {"cut.png", png.substr(0, png.size() / 2), ImportFailure::Damaged},
         {"huge.png", PngClaiming(20000, 20000), ImportFailure::TooLarge},
+        // A side too long says so, rather than "too many pixels".
+        {"long.png", PngClaiming(1, 100000), ImportFailure::SideTooLong},
+        {"wide.png", PngClaiming(70000, 16), ImportFailure::SideTooLong},
         {"huge.webp", WebpClaiming(16000, 16000), ImportFailure::TooLarge},
         {"bad.webp", std::string("RIFF\x10\0\0\0WEBPVP8 \x04\0\0\0junk", 24), ImportFailure::Damaged},
         {"tiny.png", AsText(LB::EncodePng(LB::Image(20, 20, {200, 40, 40}))), ImportFailure::TooSmall},

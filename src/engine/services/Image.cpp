@@ -30,11 +30,18 @@ Uint32 SdlFormat(PixelLayout layout) {
 std::optional<Image> Sized(std::uint32_t width, std::uint32_t height, const DecodeOptions& options,
                            std::string* error) {
     const std::uint64_t pixels = std::uint64_t(width) * height;
-    if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        pixels > options.maxPixels) {
-        SetError(error, "picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                            " pixels refused: more than " + std::to_string(options.maxPixels) +
-                            " pixels or " + std::to_string(kMaxImageSide) + " a side");
+    const std::string size = "picture of " + std::to_string(width) + " x " + std::to_string(height) + " pixels refused: ";
+    if (width == 0 || height == 0) {
+        SetError(error, size + "no pixels");
+        return std::nullopt;
+    }
+    // Which cap it is over, so that the player can be told the true reason.
+    if (width > kMaxImageSide || height > kMaxImageSide) {
+        SetError(error, size + kSideRefused + " " + std::to_string(kMaxImageSide) + " pixels");
+        return std::nullopt;
+    }
+    if (pixels > options.maxPixels) {
+        SetError(error, size + kPixelsRefused + " " + std::to_string(options.maxPixels) + " pixels");
         return std::nullopt;
     }
     Image image;
@@ -97,8 +104,17 @@ std::optional<Image> DecodePng(const std::uint8_t* data, size_t size, const Deco
         return std::nullopt;
     };
     spng_ihdr ihdr{};
-    if (int rc = spng_get_ihdr(ctx.get(), &ihdr))
+    if (int rc = spng_get_ihdr(ctx.get(), &ihdr)) {
+        // Over the limits: the size from the header itself says which one.
+        if ((rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT) && size >= 24) {
+            auto be32 = [&](std::size_t at) {
+                return std::uint32_t(data[at]) << 24 | std::uint32_t(data[at + 1]) << 16 | std::uint32_t(data[at + 2]) << 8 |
+                       std::uint32_t(data[at + 3]);
+            };
+            if (!Sized(be32(16), be32(20), options, error)) return std::nullopt;
+        }
         return fail(rc == SPNG_EUSER_WIDTH || rc == SPNG_EUSER_HEIGHT ? "header refused" : "header", rc);
+    }
     std::optional<Image> image = Sized(ihdr.width, ihdr.height, options, error);
     if (!image) return std::nullopt;
     // 8-bit RGBA is already the bytes asked for: libspng's own format skips its conversion (a fifth

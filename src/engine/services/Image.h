@@ -36,6 +36,9 @@ struct Image {
 // own cap after the largest picture it expects; this default is for callers that name none.
 inline constexpr std::uint64_t kDefaultMaxPixels = 4096ull * 4096;
 inline constexpr std::uint32_t kMaxImageSide = 65535;
+// What a refused size's error says, by the cap it is over.
+inline constexpr const char* kSideRefused = "a side over";
+inline constexpr const char* kPixelsRefused = "more than";
 
 struct DecodeOptions {
     PixelLayout layout = PixelLayout::RGBA;
