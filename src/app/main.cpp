@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +19,10 @@
 #include "engine/Graphics.h"
 #include "engine/Log.h"
 #include "engine/Script.h"
+#include "engine/services/DataLayout.h"
+#include "engine/services/InstanceLock.h"
 #include "engine/services/LocalNotifications.h"
+#include "engine/services/ReadCaps.h"
 #include "engine/services/SystemInfo.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
@@ -241,6 +246,48 @@ bool CheckDataDirectory(const std::string& dir) {
     std::fclose(f);
     fs::remove(probe, ec);
     return true;
+}
+
+// A script is a regular file of at most ReadCaps::ScriptBytes: never a device (/dev/zero) or a FIFO,
+// which could be read for ever or block the start.
+bool ReadScriptFile(const std::string& path, std::string* text, std::string* why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) *why = std::strerror(errno);
+    if (ok && !S_ISREG(st.st_mode)) {
+        ok = false;
+        *why = "not a regular file";
+    } else if (ok && std::uint64_t(st.st_size) > Quorvel::Engine::ReadCaps::ScriptBytes) {
+        ok = false;
+        *why = std::to_string(st.st_size) + " bytes, more than " + std::to_string(Quorvel::Engine::ReadCaps::ScriptBytes);
+    }
+    // Read to the cap and one byte more: a file that grows meanwhile is refused as well.
+    std::string out;
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ok = false;
+            *why = std::strerror(errno);
+        } else if (n == 0) {
+            break;
+        } else {
+            out.append(buf, std::size_t(n));
+            if (out.size() > Quorvel::Engine::ReadCaps::ScriptBytes) {
+                ok = false;
+                *why = "more than " + std::to_string(Quorvel::Engine::ReadCaps::ScriptBytes) + " bytes";
+            }
+        }
+    }
+    ::close(fd);
+    if (ok) *text = std::move(out);
+    return ok;
 }
 
 // "--flag VALUE" or "--flag=VALUE".
@@ -469,14 +516,12 @@ int main(int argc, char** argv) {
 
     ParsedScript script;
     if (!opt.script.empty()) {
-        std::ifstream in(opt.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "quorvel: cannot read script %s\n", opt.script.c_str());
+        std::string text, why;
+        if (!ReadScriptFile(opt.script, &text, &why)) {
+            std::fprintf(stderr, "quorvel: cannot read script %s: %s\n", opt.script.c_str(), why.c_str());
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        script = ParseScript(text.str());
+        script = ParseScript(text);
         if (!script.ok()) {
             std::fprintf(stderr, "quorvel: %s %s\n", opt.script.c_str(), script.error.c_str());
             return 2;
@@ -514,15 +559,59 @@ int main(int argc, char** argv) {
 #endif
     if (!dataDirOk()) return 2;
 
+    // One game per data directory: a second start raises the first one's window and ends.
+    const std::string dataDir = opt.dataDirGiven ? opt.dataDir : DefaultDataDirectory();
+    std::unique_ptr<InstanceLock> lock;
+    if (!dataDir.empty()) {
+        const DataLayout layout(dataDir);
+        InstanceLock::State state = InstanceLock::State::Failed;
+        std::string why;
+        lock = InstanceLock::Acquire(layout, &state, &why);
+        if (state == InstanceLock::State::Busy) {
+            if (InstanceLock::AskToRaise(layout)) return 0;
+            std::fprintf(stderr, "quorvel: the game is already running on the data directory %s\n", dataDir.c_str());
+            return 1;
+        }
+        if (!lock) LogWarning("[main] " + why + ": going on without the single-game lock");
+        // The folder of earlier versions (the name twice) moves into place once, under the lock.
+        if (lock && !opt.dataDirGiven) {
+            std::string problem;
+            const int moved = DataLayout::MoveOldDefault(dataDir, &problem);
+            if (moved > 0) LogInfo("[main] moved " + std::to_string(moved) + " entries of the data from " +
+                                   DataLayout::OldDefaultRoot(dataDir) + " to " + dataDir);
+            if (!problem.empty()) LogWarning("[main] moving the earlier data folder: " + problem);
+        }
+    }
+
     AppConfig cfg;
     cfg.headless = opt.headless;
+    cfg.dataDir = dataDir;
     // A window without --size picks its own (fitted to the display, or as the player left it).
     cfg.width = opt.width ? opt.width : (opt.headless ? 1080 : 0);
     cfg.height = opt.height ? opt.height : (opt.headless ? 1920 : 0);
     cfg.assetsDir = opt.assetsDir;
-    cfg.dataDir = opt.dataDir;
     cfg.installServices = true;
     App app(cfg);
+    // The listener stops before the App (and SDL) end.
+    struct StopListening {
+        InstanceLock* lock;
+        ~StopListening() {
+            if (lock) lock->StopListening();
+        }
+    } stopListening{lock.get()};
+    if (lock && app.ok()) {
+        std::string why;
+        if (!lock->Listen(
+                [&app] {
+                    if (SDL_Window* w = app.window()) {
+                        SDL_ShowWindow(w);
+                        SDL_RestoreWindow(w);
+                        SDL_RaiseWindow(w);
+                    }
+                },
+                &why))
+            LogWarning("[main] a second start cannot reach this one: " + why);
+    }
     if (!app.ok()) {
         std::fprintf(stderr, "quorvel: cannot start: %s\n%s", app.error().c_str(),
                      opt.headless ? "" : "Without a display, try --headless --script FILE.\n");

@@ -14,6 +14,7 @@
 #include "content/IdRule.h"
 #include "content/SaveQueue.h"
 #include "engine/Log.h"
+#include "engine/services/ReadCaps.h"
 #include "frame/RuntimeDef.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,11 @@ std::function<void(const std::string&)>& DiskWarningHandler() {
 }
 
 bool EnsureDir(const std::string& dir, std::string& error) {
+    // Not even a folder is made through a link out of the data directory.
+    if (LeadsOutOfGuardedRoot(dir)) {
+        error = "refusing to write into " + dir + ": a link in the data directory leads out of it";
+        return false;
+    }
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return true;
     fs::create_directories(dir, ec);
@@ -240,12 +246,22 @@ bool ArchiveUtility::QueueText(std::string_view json, const std::string& dir, co
     return true;
 }
 
+bool ArchiveUtility::OverPlayerArchiveCap(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec || size <= Engine::ReadCaps::PlayerArchiveBytes) return false;
+    Engine::LogWarning("[ArchiveUtility] " + path + " has " + std::to_string(size) + " bytes, more than " +
+                       std::to_string(Engine::ReadCaps::PlayerArchiveBytes) + ": not read");
+    return true;
+}
+
 bool ArchiveUtility::IsFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
 void ArchiveUtility::KeepGeneration(const std::string& path, bool encryp) {
+    if (LeadsOutOfGuardedRoot(fs::path(path).parent_path())) return;  // the write is refused as well
     auto text = LoadText(path, encryp);
     // A damaged file is never the good generation; the one kept before stays.
     if (!text || !Json::Json::accept(*text)) return;

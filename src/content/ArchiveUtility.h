@@ -61,11 +61,13 @@ public:
     // reads. Nothing when neither reads: the caller starts a fresh record.
     template <class T>
     static std::optional<T> LoadPlayerArchive(const std::string& archiveFilePath, bool encryp = false) {
-        if (auto r = LoadArchive<T>(archiveFilePath, encryp)) return r;
+        // A file over the cap is not read at all: it counts as a damaged one.
+        if (!OverPlayerArchiveCap(archiveFilePath))
+            if (auto r = LoadArchive<T>(archiveFilePath, encryp)) return r;
         const std::string prev = GenerationOf(archiveFilePath);
         const bool present = IsFile(archiveFilePath);
         if (!present && !IsFile(prev)) return std::nullopt;  // a first start
-        auto older = LoadArchive<T>(prev, encryp);
+        auto older = OverPlayerArchiveCap(prev) ? std::nullopt : LoadArchive<T>(prev, encryp);
         if (present) KeepDamaged(archiveFilePath);
         if (older) RestoreGeneration(archiveFilePath);
         return older;
@@ -153,6 +155,8 @@ public:
 
 private:
     static bool IsFile(const std::string& path);
+    // Larger than ReadCaps::PlayerArchiveBytes (logged).
+    static bool OverPlayerArchiveCap(const std::string& path);
     // The last good generation written back in place of a damaged or missing file (logged).
     static void RestoreGeneration(const std::string& path);
     // Before `path` is replaced: it becomes "<path>.prev" when it reads as an archive.

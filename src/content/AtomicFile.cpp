@@ -1,5 +1,7 @@
 #include "content/AtomicFile.h"
 
+#include <mutex>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -49,6 +51,42 @@ void SyncDirectory(const std::filesystem::path& dir) {
 
 }  // namespace
 
+namespace {
+std::mutex& GuardMutex() {
+    static std::mutex m;
+    return m;
+}
+std::filesystem::path& GuardedRoot() {
+    static std::filesystem::path root;
+    return root;
+}
+}  // namespace
+
+void SetGuardedRoot(const std::filesystem::path& root) {
+    std::lock_guard lock(GuardMutex());
+    GuardedRoot() = root.empty() ? root : std::filesystem::absolute(root).lexically_normal();
+}
+
+bool LeadsOutOfGuardedRoot(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    fs::path root;
+    {
+        std::lock_guard lock(GuardMutex());
+        root = GuardedRoot();
+    }
+    if (root.empty()) return false;
+    std::error_code ec;
+    const fs::path full = fs::absolute(dir, ec).lexically_normal();
+    const fs::path rel = full.lexically_relative(root);
+    if (ec || rel.empty() || *rel.begin() == "..") return false;  // not below the data directory
+    const fs::path realRoot = fs::weakly_canonical(root, ec);
+    if (ec) return false;
+    const fs::path real = fs::weakly_canonical(full, ec);
+    if (ec) return true;
+    const fs::path expected = (realRoot / rel).lexically_normal();
+    return real.lexically_normal() != expected && real.lexically_normal() != fs::path(expected.string() + "/");
+}
+
 bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* error,
                             bool durable) {
     Abort();
@@ -56,6 +94,10 @@ bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* er
     durable_ = durable;
     failed_ = false;
     error_.clear();
+    if (LeadsOutOfGuardedRoot(target.parent_path())) {
+        SetError(error, "refusing to write " + target.string() + ": a link in the data directory leads out of it");
+        return false;
+    }
     for (int attempt = 0; attempt < 8; ++attempt) {
         temp_ = target.parent_path() / ("." + target.filename().string() + Suffix());
         // "x": never reuse a file that happens to exist under that name.

@@ -42,6 +42,12 @@ private:
 // its subdirectories); returns how many. Only for directories one process writes.
 int RemoveLeftoverTemporaries(const std::filesystem::path& dir);
 
+// The data directory: no write below it may follow a link out of it (a linked "data/g/<id>",
+// "data/p" or "cache/l"); the folder itself may be a link. Empty: no folder is guarded.
+void SetGuardedRoot(const std::filesystem::path& root);
+// Whether `dir`, lexically below the guarded folder, reaches outside it through a link.
+bool LeadsOutOfGuardedRoot(const std::filesystem::path& dir);
+
 // Writes the whole file atomically. The directory must exist.
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view data,
                      std::string* error = nullptr);

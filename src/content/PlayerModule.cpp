@@ -169,6 +169,8 @@ void PlayerModule::OnDestroy() {
 // ---------------------------------------------------------------------------------- start
 
 void PlayerModule::Init() {
+    // No write below the data directory follows a link out of it.
+    Utility::SetGuardedRoot(DataPath());
     // Routines stopped here release the loading marks of the lists they were refreshing.
     StopAllCoroutines();
     isInited = false;

@@ -76,7 +76,9 @@ void SaveQueue::Run() {
         lock.unlock();
         Result r{job.path, false, {}};
         std::error_code ec;
-        if (!fs::is_directory(job.dir, ec) && !fs::create_directories(job.dir, ec) && !fs::is_directory(job.dir)) {
+        if (LeadsOutOfGuardedRoot(job.dir)) {
+            r.error = "refusing to write into " + job.dir + ": a link in the data directory leads out of it";
+        } else if (!fs::is_directory(job.dir, ec) && !fs::create_directories(job.dir, ec) && !fs::is_directory(job.dir)) {
             r.error = "cannot create " + job.dir + ": " + ec.message();
         } else {
             if (job.beforeWrite) job.beforeWrite();

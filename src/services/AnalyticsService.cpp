@@ -1,5 +1,8 @@
 #include "services/AnalyticsService.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -39,8 +42,17 @@ std::string UtcNow() {
     return buf;
 }
 
+// Never through a link: the events are the data directory's own file.
+std::FILE* OpenForAppend(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "ab");
+    if (!f) ::close(fd);
+    return f;
+}
+
 bool AppendLine(const std::string& path, const std::string& line) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::FILE* f = OpenForAppend(path);
     if (!f) return false;
     // One write per line: a reader never sees half an event, even with an interrupted program.
     const std::string text = line + "\n";
@@ -68,7 +80,7 @@ void FileAnalyticsService::CheckAndFixDependenciesAsync(std::function<void(Depen
             } else {
                 std::filesystem::create_directories(directory_, ec);
                 // Opening for append creates the file and proves it can be written.
-                std::FILE* f = std::fopen(FilePath().c_str(), "ab");
+                std::FILE* f = OpenForAppend(FilePath());
                 if (f) {
                     std::fclose(f);
                 } else {

@@ -9,6 +9,8 @@
 
 #include "TestSupport.h"
 #include "content/ArchiveUtility.h"
+#include "content/AtomicFile.h"
+#include "engine/services/ReadCaps.h"
 #include "content/DateTime.h"
 #include "content/IdRule.h"
 #include "content/OrderedDict.h"
@@ -301,4 +303,58 @@ TEST(DateTime, CalendarDaysAcrossMidnightMonthsAndYears) {
     EXPECT_EQ(DateTime::Now().ToString(), "06/01/2030 08:00:00");
     DateTime::SetNowSource(nullptr);
     EXPECT_GE(DateTime::Now().year, 2024);
+}
+
+TEST(ArchiveUtility, APlayerArchiveOverTheCapIsNotReadButKeptAside) {
+    const std::uint64_t cap = Quorvel::Engine::ReadCaps::PlayerArchiveBytes;
+    for (const std::uint64_t size : {cap, cap + 1}) {
+        SCOPED_TRACE(size);
+        TempDir tmp;
+        const std::string path = tmp / "ua.sv";
+        std::string text = "[1,2,3]";
+        text += std::string(size - text.size(), ' ');
+        WriteFile(path, text);
+        auto read = ArchiveUtility::LoadPlayerArchive<std::vector<int>>(path, false);
+        EXPECT_EQ(read.has_value(), size <= cap);
+        if (size > cap) {
+            EXPECT_FALSE(fs::exists(path));
+            const auto left = ListFiles(tmp.Path());
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].rfind("ua.sv.damaged-", 0), 0u) << left[0];
+        }
+    }
+}
+
+// A folder of the data directory replaced by a link to elsewhere ("data/g/<id>", "data/p",
+// "cache/l") is never written through; the data directory itself may be a link.
+TEST(ArchiveUtility, NoWriteFollowsALinkedFolderOutOfTheDataDirectory) {
+    TempDir tmp;
+    const fs::path data = tmp.Path() / "data";
+    const fs::path outside = tmp.Path() / "outside";
+    fs::create_directories(data / "data/g");
+    fs::create_directories(data / "cache");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, data / "data/g/v1");
+    fs::create_directory_symlink(outside, data / "data/p");
+    fs::create_directory_symlink(outside, data / "cache/l");
+    SetGuardedRoot(data);
+    std::vector<std::string> warned;
+    ArchiveUtility::SetDiskWarningHandler([&](const std::string& p) { warned.push_back(p); });
+    Counter c{1, "x"};
+    EXPECT_FALSE(ArchiveUtility::SaveArchive(c, (data / "data/g/v1").string(), "pp.sv", true));
+    EXPECT_FALSE(ArchiveUtility::SaveArchive(c, (data / "data/p").string(), "pa.sv", true));
+    EXPECT_TRUE(ArchiveUtility::SaveArchiveInBackground(c, (data / "data/g/v1").string(), "pp.sv", true));
+    ArchiveUtility::FinishBackgroundSaves();
+    EXPECT_FALSE(ArchiveUtility::SaveZip({1, 2, 3}, (data / "cache/l").string(), "v1.pdf"));
+    EXPECT_FALSE(ArchiveUtility::SaveStringFile((data / "cache/l/v1").string(), "v1_mark.json", "{}"));
+    EXPECT_TRUE(fs::is_empty(outside)) << ListFiles(outside).size();
+    EXPECT_EQ(warned.size(), 1u) << "the disk warning, once";
+    // Beside the links, and through a data directory that is itself a link, writes go on.
+    EXPECT_TRUE(ArchiveUtility::SaveArchive(c, (data / "data/g/v2").string(), "pp.sv", true));
+    fs::create_directory_symlink(data, tmp.Path() / "linked-data");
+    SetGuardedRoot(tmp.Path() / "linked-data");
+    EXPECT_TRUE(ArchiveUtility::SaveArchive(c, (tmp.Path() / "linked-data/data/g/v3").string(), "pp.sv", true));
+    EXPECT_TRUE(fs::exists(data / "data/g/v3/pp.sv"));
+    SetGuardedRoot({});
+    ArchiveUtility::SetDiskWarningHandler({});
 }

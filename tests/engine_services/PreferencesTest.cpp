@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "engine/services/FileSystem.h"
 #include "engine/services/Preferences.h"
+#include "engine/services/ReadCaps.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvel::Engine;
@@ -119,4 +120,19 @@ TEST(Preferences, InvalidUtf8IsStoredReplacedRatherThanLosingTheFile) {
     EXPECT_EQ(again.GetString("Locale"),
               "a\xEF\xBF\xBD"
               "b");
+}
+
+// Each cap of the table, at the cap and one byte over it.
+TEST(Preferences, AFileOverTheCapIsNotReadAndLeftInPlace) {
+    const std::uint64_t cap = ReadCaps::PreferencesBytes;
+    for (const std::uint64_t size : {cap, cap + 1}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        std::string text = "{\"sound\":1}";
+        text += std::string(size - text.size(), ' ');
+        ASSERT_TRUE(FileSystem::WriteTextAtomic(dir / JsonPreferences::kFileName, text));
+        JsonPreferences prefs(dir.Path().string());
+        EXPECT_EQ(prefs.HasKey("sound"), size <= cap);
+        EXPECT_EQ(FileSystem::ReadText(dir / JsonPreferences::kFileName).value_or("").size(), size);
+    }
 }

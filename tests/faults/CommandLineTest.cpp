@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -287,4 +288,43 @@ TEST(CommandLine, WithoutADisplayTheGameOffersTheSampleTourWhichRuns) {
         painted = painted || (zones && !zones->empty());
     }
     EXPECT_TRUE(painted) << run.log;
+}
+
+// A script is read only when it is a regular file of at most 1 MB: /dev/zero was read until the
+// kernel ended the game, a FIFO blocked its start for ever.
+TEST(CommandLine, AScriptMustBeARegularFileOfAtMostOneMegabyte) {
+    FAULTS_NEED_ASSETS();
+    Sandbox box;
+    const std::uint64_t cap = 1u << 20;
+    auto padded = [&](const char* name, std::uint64_t size) {
+        std::string s = "quit\n";
+        while (s.size() + 80 < size) s += "# " + std::string(77, 'x') + "\n";
+        s += "#" + std::string(size - s.size() - 2, 'x') + "\n";
+        return WriteScript(box, name, s);
+    };
+    const fs::path fifo = box.root / "steps.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        fs::path script;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"at the cap", padded("at.txt", cap), 0, ""},
+        {"one byte over", padded("over.txt", cap + 1), 2, "more than 1048576"},
+        {"a device", "/dev/zero", 2, "not a regular file"},
+        {"a FIFO", fifo, 2, "not a regular file"},
+        {"a folder", box.root, 2, "not a regular file"},
+    };
+    ASSERT_EQ(fs::file_size(cases[0].script), cap);
+    ASSERT_EQ(fs::file_size(cases[1].script), cap + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exit e = RunGame(box, {"--headless", "--size", "360x640", "--assets-dir", AssetsDir().string(), "--data-dir",
+                               box.data.string(), "--script", c.script.string()},
+                         std::chrono::seconds(120));
+        EXPECT_TRUE(e.exited);
+        EXPECT_EQ(e.code, c.code) << e.log;
+        EXPECT_NE(e.log.find(c.says), std::string::npos) << e.log;
+    }
 }

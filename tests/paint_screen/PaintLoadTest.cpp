@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "PaintSceneKit.h"
+#include "engine/services/ReadCaps.h"
 
 using namespace PaintTest;
 using Quorvel::GamePlay::PaintProgress;
@@ -266,3 +267,58 @@ TEST_F(PaintLoad, APictureThatFailsToLoadIsNeverRecordedAsFinished) {
     }
 }
 }  // namespace
+
+// The mark file, its zones and its colours are capped at four times the largest the game makes: ten
+// million zones took 2 GB before.
+TEST_F(PaintLoad, AMarkFileOverItsCapsDoesNotOpen) {
+    using Quorvel::Engine::ReadCaps;
+    using Quorvel::GamePlay::PaintMarkData;
+    const LevelPlan plan = GridPlan(64, 64, 4, 4, 3);
+    auto pad = [](std::string json, std::uint64_t size) {
+        json.insert(json.size() - 1, std::string(size - json.size(), ' '));
+        return json;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(BuiltLevel&)> change;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"mark file at its byte cap", [&](BuiltLevel& l) { l.markJson = pad(l.markJson, ReadCaps::MarkFileBytes); }, true},
+        {"one byte over", [&](BuiltLevel& l) { l.markJson = pad(l.markJson, ReadCaps::MarkFileBytes + 1); }, false},
+        {"one zone over",
+         [&](BuiltLevel& l) {
+             PaintMarkData m = l.mark;
+             for (std::int32_t uid = 1000; m.zones.size() <= ReadCaps::MarkZones; ++uid) {
+                 auto z = m.zones[0];
+                 z.uid = uid;
+                 m.zones.push_back(z);
+             }
+             l.markJson = m.ToJson();
+         },
+         false},
+        {"one colour over",
+         [&](BuiltLevel& l) {
+             PaintMarkData m = l.mark;
+             for (std::int32_t id = 1000; m.sketches.size() <= ReadCaps::MarkSketches; ++id) {
+                 auto s = m.sketches[0];
+                 s.id = id;
+                 s.zones.clear();
+                 m.sketches.push_back(s);
+             }
+             l.markJson = m.ToJson();
+         },
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = "lvcap" + std::to_string(n++);
+        BuiltLevel lv = BuildLevel(id, plan);
+        c.change(lv);
+        WriteFile(dir.Path() / "assets/Levels" / (id + ".pdf"), PackageBytes(lv));
+        EXPECT_EQ(Open(id), c.opens);
+        EXPECT_EQ(Game()->loadError, c.opens ? 0 : -1);
+        MakeApp();
+    }
+}

@@ -202,3 +202,24 @@ TEST(AnalyticsFileSink, LineStaysValidJsonWhateverTheTextHolds) {
     EXPECT_EQ(j["params"]["level_name"].get<std::string>().substr(0, 6), "a\"b\\c\n");
     EXPECT_EQ(j["params"]["level"], 5);
 }
+
+// The events file is the data directory's own: a link in its place (to a file outside) is never
+// written through, neither by the check nor by an event.
+TEST(AnalyticsFileSink, ALinkInPlaceOfTheFileIsNeverWrittenThrough) {
+    QuorvelTest::TempDir dir;
+    std::filesystem::create_directories(dir / "data");
+    { std::ofstream(dir / "outside.txt") << "untouched\n"; }
+    std::filesystem::create_symlink(dir / "outside.txt", dir / ("data/" + std::string(FileAnalyticsService::FileName)));
+    QuorvelTest::LogCapture log;
+    auto service = std::make_shared<FileAnalyticsService>(dir / "data");
+    service->LogEvent("login", {});
+    EXPECT_EQ(log.CountContaining(LogLevel::Warning, "cannot write"), 1);
+    AnalyticsModule m;
+    m.SetService(service);
+    m.Init();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log.CountContaining(LogLevel::Error, "[AnalyticsModule]") == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(log.Count(LogLevel::Error, "[AnalyticsModule] Could not resolve all dependencies: UnavailablePermission"), 1);
+    EXPECT_EQ(Lines(dir / "outside.txt"), std::vector<std::string>{"untouched"});
+}

@@ -27,6 +27,20 @@ public:
     // The layout of the installed services' data directory.
     static DataLayout Current();
 
+    // The player's data directory when none is given: $XDG_DATA_HOME/Quorvel, where an empty or
+    // relative XDG_DATA_HOME counts as unset (the XDG rules), else ~/.local/share/Quorvel. Empty
+    // when there is no home either.
+    static std::string DefaultRoot();
+    static std::string DefaultRootFor(const char* xdgDataHome, const char* home);
+    // Where earlier versions kept it by default: the application's name twice.
+    static std::string OldDefaultRoot(const std::string& defaultRoot) { return defaultRoot + "/Quorvel"; }
+    // Moves the data of an earlier version's folder (`defaultRoot`/Quorvel) up into `defaultRoot`,
+    // each entry by one rename (across file systems: copy, check, then delete), so a move cut short
+    // is finished by the next start and nothing is lost; an entry that exists on both sides stays
+    // where it is. The caller holds the lock of `defaultRoot`. Returns the entries moved; `error`
+    // names the first that could not be.
+    static int MoveOldDefault(const std::string& defaultRoot, std::string* error = nullptr);
+
     const std::string& Root() const { return root_; }
     // Folders end in "/" where a file name is appended to them, as their callers always did.
     std::string PlayerArchiveDir() const { return root_ + PlayerArchiveSubDir; }     // <root>/data/p

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <limits>
 
 #include "engine/Idle.h"
 #include "engine/Log.h"
 #include "engine/services/FileSystem.h"
+#include "engine/services/ReadCaps.h"
 
 namespace Quorvel::Engine {
 
@@ -22,6 +24,12 @@ JsonPreferences::~JsonPreferences() {
 
 void JsonPreferences::Load() {
     if (!FileSystem::FileExists(path_)) return;
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path_, ec); !ec && size > ReadCaps::PreferencesBytes) {
+        LogWarning("[Preferences] " + path_ + " has " + std::to_string(size) + " bytes, more than " +
+                   std::to_string(ReadCaps::PreferencesBytes) + ": not read");
+        return;
+    }
     std::string error;
     auto text = FileSystem::ReadText(path_, &error);
     if (!text) {

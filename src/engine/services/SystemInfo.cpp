@@ -1,5 +1,7 @@
 #include "engine/services/SystemInfo.h"
 
+#include "engine/services/DataLayout.h"
+
 #include <SDL.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -43,14 +45,7 @@ bool IsOpenableUrl(std::string_view url) {
     });
 }
 
-std::string DefaultDataDirectory() {
-    char* pref = SDL_GetPrefPath("Quorvel", "Quorvel");
-    if (!pref) return {};
-    std::string dir = pref;
-    SDL_free(pref);
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return dir;
-}
+std::string DefaultDataDirectory() { return DataLayout::DefaultRoot(); }
 
 std::optional<std::string> DataDirFromArguments(int argc, const char* const* argv) {
     constexpr std::string_view flag = "--data-dir";

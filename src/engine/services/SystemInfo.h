@@ -82,8 +82,8 @@ private:
     mutable std::optional<ScreenInfo> borrowedScreen_;
 };
 
-// SDL's per-user writable directory for Quorvel, without the final "/"; empty when SDL cannot give
-// one.
+// The per-user data directory (DataLayout::DefaultRoot), without the final "/"; empty when there is
+// no home directory.
 std::string DefaultDataDirectory();
 
 // The value after "--data-dir" (or "--data-dir=DIR") in the program arguments, if any.

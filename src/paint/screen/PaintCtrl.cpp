@@ -19,6 +19,7 @@
 #include "engine/Time.h"
 #include "engine/Tween.h"
 #include "engine/services/DataLayout.h"
+#include "engine/services/ReadCaps.h"
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
@@ -415,6 +416,13 @@ Coroutine PaintCtrl::LoadPaintDataCoroutine() {
         SetLoadError();
         co_return;
     }
+    std::error_code ec;
+    if (const auto size = fs::file_size(MarkFile(), ec); ec || size > ReadCaps::MarkFileBytes) {
+        LogWarning("[PaintCtrl] mark file of " + level + " has " + std::to_string(size) + " bytes, more than " +
+                   std::to_string(ReadCaps::MarkFileBytes));
+        SetLoadError();
+        co_return;
+    }
     std::shared_ptr<FileRead> read = Services::Get().Files().Read(MarkFile());
     co_await read;
     if (!read->Succeeded()) {
@@ -425,6 +433,13 @@ Coroutine PaintCtrl::LoadPaintDataCoroutine() {
     std::optional<PaintMarkData> mark = PaintMarkData::FromJson(read->Text(), &error);
     if (!mark) {
         LogWarning("[PaintCtrl] mark file of " + level + ": " + error);
+        SetLoadError();
+        co_return;
+    }
+    if (mark->zones.size() > ReadCaps::MarkZones || mark->sketches.size() > ReadCaps::MarkSketches) {
+        LogWarning("[PaintCtrl] mark file of " + level + " has " + std::to_string(mark->zones.size()) + " zones and " +
+                   std::to_string(mark->sketches.size()) + " colours, more than " + std::to_string(ReadCaps::MarkZones) +
+                   " or " + std::to_string(ReadCaps::MarkSketches));
         SetLoadError();
         co_return;
     }
