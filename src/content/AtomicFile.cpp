@@ -64,7 +64,9 @@ std::filesystem::path& GuardedRoot() {
 
 void SetGuardedRoot(const std::filesystem::path& root) {
     std::lock_guard lock(GuardMutex());
-    GuardedRoot() = root.empty() ? root : std::filesystem::absolute(root).lexically_normal();
+    auto r = root.empty() ? root : std::filesystem::absolute(root).lexically_normal();
+    while (!r.empty() && !r.has_filename() && r != r.root_path()) r = r.parent_path();
+    GuardedRoot() = r;
 }
 
 bool LeadsOutOfGuardedRoot(const std::filesystem::path& dir) {
@@ -75,16 +77,21 @@ bool LeadsOutOfGuardedRoot(const std::filesystem::path& dir) {
         root = GuardedRoot();
     }
     if (root.empty()) return false;
+    // Normal, and without a final "/", so that "a/b/" and "a/b" compare equal.
+    auto trim = [](fs::path p) {
+        p = p.lexically_normal();
+        while (!p.empty() && !p.has_filename() && p != p.root_path()) p = p.parent_path();
+        return p;
+    };
     std::error_code ec;
-    const fs::path full = fs::absolute(dir, ec).lexically_normal();
+    const fs::path full = trim(fs::absolute(dir, ec));
     const fs::path rel = full.lexically_relative(root);
     if (ec || rel.empty() || *rel.begin() == "..") return false;  // not below the data directory
     const fs::path realRoot = fs::weakly_canonical(root, ec);
     if (ec) return false;
-    const fs::path real = fs::weakly_canonical(full, ec);
+    const fs::path real = trim(fs::weakly_canonical(full, ec));
     if (ec) return true;
-    const fs::path expected = (realRoot / rel).lexically_normal();
-    return real.lexically_normal() != expected && real.lexically_normal() != fs::path(expected.string() + "/");
+    return real != trim(realRoot / rel);
 }
 
 bool AtomicFileWriter::Open(const std::filesystem::path& target, std::string* error,
