@@ -82,21 +82,21 @@ void ResumeOne(Waiting& w) {
 
 namespace detail {
 void QueueReady(std::coroutine_handle<> h, std::weak_ptr<void> alive, std::shared_ptr<RootState> root) {
-    S().ready.push_back({h, std::move(alive), std::move(root)});
+    S().ready.push_back({h, std::move(alive), std::move(root), 0, false, {}});
 }
 void QueueNextFrame(std::coroutine_handle<> h, std::weak_ptr<void> alive, std::shared_ptr<RootState> root) {
-    S().nextFrame.push_back({h, std::move(alive), std::move(root)});
+    S().nextFrame.push_back({h, std::move(alive), std::move(root), 0, false, {}});
 }
 void QueueAt(double at, bool realtime, std::coroutine_handle<> h, std::weak_ptr<void> alive,
              std::shared_ptr<RootState> root) {
-    Waiting w{h, std::move(alive), std::move(root)};
+    Waiting w{h, std::move(alive), std::move(root), 0, false, {}};
     w.at = at;
     w.realtime = realtime;
     S().timed.push_back(std::move(w));
 }
 void QueueUntil(std::function<bool()> pred, std::coroutine_handle<> h, std::weak_ptr<void> alive,
                 std::shared_ptr<RootState> root) {
-    Waiting w{h, std::move(alive), std::move(root)};
+    Waiting w{h, std::move(alive), std::move(root), 0, false, {}};
     w.pred = std::move(pred);
     S().until.push_back(std::move(w));
 }

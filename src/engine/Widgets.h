@@ -179,7 +179,6 @@ private:
     void Place(RecycledCellView* v, int dataIndex);
     bool vertical() const { return orientation == Orientation::Vertical; }
     ScrollRect* scroll_ = nullptr;
-    int valueListener_ = 0;
     std::vector<float> sizes_, starts_;
     float contentLength_ = 0;
     std::vector<RecycledCellView*> active_;

@@ -131,6 +131,7 @@ std::vector<float> SynthesizeSound(const Json& recipe, int& sampleRate) {
 
 std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int rate) {
     std::vector<std::uint8_t> w;
+    w.reserve(44 + samples.size() * 2);
     auto u32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i) w.push_back((v >> (8 * i)) & 255);
     };
@@ -138,7 +139,9 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int rate)
         w.push_back(v & 255);
         w.push_back(v >> 8);
     };
-    auto tag = [&](const char* t) { w.insert(w.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) w.push_back(static_cast<std::uint8_t>(t[i]));
+    };
     const std::uint32_t data = static_cast<std::uint32_t>(samples.size() * 2);
     tag("RIFF");
     u32(36 + data);

@@ -585,7 +585,9 @@ TEST(Http, FileUrlsAreReadOnlyInsideTheirEndpointFolder) {
         auto request = Fetch(client, c.url, options);
         EXPECT_EQ(request->Succeeded(), !c.body.empty()) << request->Error();
         EXPECT_EQ(request->Text(), c.body);
-        if (c.body.empty()) EXPECT_TRUE(request->IsNetworkError());
+        if (c.body.empty()) {
+            EXPECT_TRUE(request->IsNetworkError());
+        }
     }
 
     // The size cap holds for files as for any body.

@@ -240,7 +240,7 @@ TEST(Catalogue, SoundsFromTheirRecipes) {
 TEST(Catalogue, ComposedDrawingsAreReproducibleAndCheckTheirRecipes) {
     TempDir tmp;
     WriteFileAtomic(tmp / "1f600.svg", std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 36 36"><circle cx="18" cy="18" r="18" fill="#FFCC4D"/><clipPath id="a"><rect width="9" height="9"/></clipPath></svg>)"));
-    ComposeContext ctx{tmp.Path()};
+    ComposeContext ctx{tmp.Path(), {}};
     Json scene = Json::parse(R"({"kind":"scene","seed":4,"backdrop":{"kind":"sea"},"motifs":[{"emoji":"1f600","x":0.3,"y":0.3,"size":0.2},{"emoji":"1f600","x":0.7,"y":0.7,"size":0.3}]})");
     std::string a = ComposeSvg(scene, ctx);
     EXPECT_EQ(a, ComposeSvg(scene, ctx));

@@ -161,7 +161,9 @@ TEST(ColouringSheet, NumbersSitInsideTheirZonesAtTheMostInwardPointAndTooThinZon
     EXPECT_EQ(margin, 1) << "the sliver (4 px) is too thin for 6 pt";
     for (const auto& n : r.report.numbers) {
         EXPECT_EQ(n.leader, n.uid == 2) << "zone " << n.uid;
-        if (!n.leader) EXPECT_GE(n.size, kMinNumberPoints) << "zone " << n.uid;
+        if (!n.leader) {
+            EXPECT_GE(n.size, kMinNumberPoints) << "zone " << n.uid;
+        }
         // The leader starts in its own zone.
         EXPECT_EQ(ZoneAt(pic, r.report, n.anchorX, n.anchorY), n.uid);
     }
@@ -379,7 +381,9 @@ TEST(ColouringSheet, TheCommandLineWritesASheetOrSaysWhyWithExitCodeTwo) {
         const std::string out = Shell(base + c.args, &rc);
         EXPECT_EQ(rc, c.rc) << c.args << "\n" << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << c.args << "\n" << out;
-        if (!c.file.empty()) EXPECT_EQ(fs::exists(c.file), c.rc == 0) << c.file;
+        if (!c.file.empty()) {
+            EXPECT_EQ(fs::exists(c.file), c.rc == 0) << c.file;
+        }
     }
     EXPECT_NE(Shell("pdfinfo '" + (t.dir / "a.pdf").string() + "'").find("Butterfly meadow"), std::string::npos)
         << "the picture's title";
