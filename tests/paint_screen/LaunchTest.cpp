@@ -24,7 +24,7 @@ protected:
         const int before = left;
         for (int i = 0; i < int(seconds * 60) && left == before && !Paint(); ++i) app->Step();
     }
-    UI::UIDialogWarningCtrl* Dialog() const { return Scene::FindObjectOfType<UI::UIDialogWarningCtrl>(); }
+    Quorvel::UI::UIDialogWarningCtrl* Dialog() const { return Scene::FindObjectOfType<Quorvel::UI::UIDialogWarningCtrl>(); }
     void TearDown() override {
         LaunchCtrl::OpenLevel().clear();
         PaintSceneTest::TearDown();
@@ -59,7 +59,7 @@ TEST_F(LaunchTest, WithoutANetworkTheWarningShowsAndTheLaunchWaits) {
     EXPECT_FALSE(Player()->IsInited());
     ASSERT_NE(Dialog(), nullptr);
     ASSERT_NE(Dialog()->descText, nullptr);
-    EXPECT_EQ(Dialog()->descText->text(), UI::StringExtension::ToLocale("NETWORK_WARNING"));
+    EXPECT_EQ(Dialog()->descText->text(), Quorvel::UI::StringExtension::ToLocale("NETWORK_WARNING"));
     Shot("launch_offline");
     // Its OK only closes it; the launch still waits.
     ASSERT_NE(Dialog()->okBtn, nullptr);
@@ -107,7 +107,7 @@ TEST_F(LaunchTest, ABrokenShippedConfigurationRelaunchesFiveTimesThenAsks) {
     EXPECT_EQ(Game()->failCount, 0);  // five silent relaunches, then the dialog reset the count
     ASSERT_NE(Dialog(), nullptr);
     EXPECT_TRUE(Dialog()->reopen);
-    EXPECT_EQ(Dialog()->descText->text(), UI::StringExtension::ToLocale("LOAD_ERROR"));
+    EXPECT_EQ(Dialog()->descText->text(), Quorvel::UI::StringExtension::ToLocale("LOAD_ERROR"));
     // Its OK relaunches: five more silent tries, then the dialog again.
     Dialog()->OnOk();
     StepSeconds(3);
