@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <random>
 
-#include "content/ArchiveCrypto.h"
+#include "base/ArchiveCrypto.h"
 #include "content/ArchiveUtility.h"
 #include "content/OrderedDict.h"
-#include "content/Zip.h"
+#include "base/Zip.h"
 #include "engine/Texture.h"
 #include "frame/RuntimeDef.h"
 #include "content/PngUtility.h"

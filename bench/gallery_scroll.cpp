@@ -32,7 +32,7 @@
 #include "app/Launch.h"
 #include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
-#include "content/Zip.h"
+#include "base/Zip.h"
 #include "engine/App.h"
 #include "engine/Texture.h"
 #include "engine/Tween.h"

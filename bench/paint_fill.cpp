@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "paint/model/PaintEngine.h"
 #include "paint/model/ZoneRuns.h"
 #include "content/PngUtility.h"

@@ -10,7 +10,7 @@
 
 #include "../tests/paint_screen/LevelFactory.h"
 #include "content/ArchiveUtility.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "paint/model/PaintProgress.h"
 #include "paint/screen/ReplayVideo.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/services/CurlHttpClient.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "engine/services/ImageDecoder.h"
 #include "engine/services/Preferences.h"
 #include "engine/services/ServicePoll.h"

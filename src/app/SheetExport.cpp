@@ -11,15 +11,15 @@
 #include <filesystem>
 
 #include "content/ArchiveUtility.h"
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/services/DataLayout.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/Http.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "engine/services/ServicePoll.h"
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"

@@ -27,7 +27,7 @@
 #include "engine/services/Services.h"
 #include "frame/GameModule.h"
 #include "frame/RuntimeDef.h"
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "content/PlayerModule.h"
 #include "engine/services/Services.h"
 #include "gallery/DailyReminders.h"

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <set>
 
-#include "content/ArchiveCrypto.h"
-#include "content/AtomicFile.h"
-#include "content/IdRule.h"
+#include "base/ArchiveCrypto.h"
+#include "base/AtomicFile.h"
+#include "base/IdRule.h"
 #include "content/SaveQueue.h"
 #include "engine/Log.h"
 #include "engine/services/ReadCaps.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/Zip.h"
+#include "base/Zip.h"
 #include "base/JsonRead.h"
 
 namespace Quorvel::Utility {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "content/ArchiveUtility.h"
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "engine/Log.h"
 
 namespace Quorvel::Utility {

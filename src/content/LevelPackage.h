@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/Zip.h"
+#include "base/Zip.h"
 
 namespace Quorvel::Utility {
 

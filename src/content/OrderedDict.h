@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "content/DateTime.h"
+#include "base/DateTime.h"
 #include "base/JsonRead.h"
 
 namespace Quorvel::Utility {

@@ -11,10 +11,10 @@
 #include <random>
 #include <thread>
 
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "pipeline/Package.h"
 
 namespace Quorvel::Utility {

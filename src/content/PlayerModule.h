@@ -12,8 +12,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "content/CatalogueConfig.h"
-#include "content/DateTime.h"
+#include "base/CatalogueConfig.h"
+#include "base/DateTime.h"
 #include "content/OrderedDict.h"
 #include "content/PlayerRecords.h"
 #include "engine/Coroutine.h"

@@ -2,8 +2,8 @@
 // The player's statistics record ("sa.sv") and the state of a picture among the player's works.
 #include <cstdint>
 
-#include "content/DateTime.h"
-#include "content/RecordJson.h"
+#include "base/DateTime.h"
+#include "base/RecordJson.h"
 
 namespace Quorvel::Module {
 

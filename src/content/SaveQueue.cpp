@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "content/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace Quorvel::Engine {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
-#include "engine/services/Image.h"
+#include "base/FileSystem.h"
+#include "base/Image.h"
 
 namespace Quorvel::Engine {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/PackagePasswords.h"
 #include "engine/services/Http.h"
 
 #ifndef QUORVEL_DEFAULT_CONFIG_URL
@@ -53,14 +54,8 @@ const std::string& RuntimeDef::StoreUrl() {
     static const std::string v = Setting(StoreUrlVar, QUORVEL_DEFAULT_STORE_URL);
     return v;
 }
-const std::string& RuntimeDef::UnzipInnerPw() {
-    static const std::string v = Setting(UnzipInnerPwVar, QUORVEL_DEFAULT_UNZIP_INNER_PW);
-    return v;
-}
-const std::string& RuntimeDef::UnzipOutterPw() {
-    static const std::string v = Setting(UnzipOutterPwVar, QUORVEL_DEFAULT_UNZIP_OUTTER_PW);
-    return v;
-}
+const std::string& RuntimeDef::UnzipInnerPw() { return PackagePasswords::Inner(); }
+const std::string& RuntimeDef::UnzipOutterPw() { return PackagePasswords::Outter(); }
 const std::string& RuntimeDef::ArchivePassword() {
     static const std::string v = Setting(ArchivePasswordVar, QUORVEL_DEFAULT_ARCHIVE_PASSWORD);
     return v;

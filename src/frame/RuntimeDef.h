@@ -4,6 +4,7 @@
 // the same names. They are resolved once, on first read, and never change afterwards.
 #include <string>
 
+#include "base/PackagePasswords.h"
 #include "engine/services/DataLayout.h"
 
 namespace Quorvel::Utility {
@@ -102,8 +103,8 @@ public:
     static constexpr const char* TOSUrlVar = "QUORVEL_TOS_URL";
     static constexpr const char* SupportEmailVar = "QUORVEL_SUPPORT_EMAIL";
     static constexpr const char* StoreUrlVar = "QUORVEL_STORE_URL";
-    static constexpr const char* UnzipInnerPwVar = "QUORVEL_UNZIP_INNER_PW";
-    static constexpr const char* UnzipOutterPwVar = "QUORVEL_UNZIP_OUTTER_PW";
+    static constexpr const char* UnzipInnerPwVar = PackagePasswords::InnerVar;
+    static constexpr const char* UnzipOutterPwVar = PackagePasswords::OutterVar;
     static constexpr const char* ArchivePasswordVar = "QUORVEL_ARCHIVE_PASSWORD";
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "content/CatalogueConfig.h"
+#include "base/CatalogueConfig.h"
 #include "engine/services/LocalNotifications.h"
 
 namespace Quorvel::Gallery {

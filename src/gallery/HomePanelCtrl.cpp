@@ -1,6 +1,6 @@
 #include "gallery/HomePanelCtrl.h"
 
-#include "content/DateTime.h"
+#include "base/DateTime.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
 #include "engine/Template.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/CatalogueConfig.h"
+#include "base/CatalogueConfig.h"
 #include "engine/Graphics.h"
 #include "engine/Widgets.h"
 #include "frame/MessageModule.h"

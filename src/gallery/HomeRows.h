@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "content/CatalogueConfig.h"
+#include "base/CatalogueConfig.h"
 #include "engine/Graphics.h"
 #include "engine/Tween.h"
 #include "engine/Widgets.h"

@@ -12,7 +12,7 @@
 #include "engine/Log.h"
 #include "engine/Template.h"
 #include "engine/Texture.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "frame/GameModule.h"
 #include "frame/MessageModule.h"
 #include "pipeline/Sheet.h"

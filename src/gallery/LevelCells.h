@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/CatalogueConfig.h"
+#include "base/CatalogueConfig.h"
 #include "content/ImageLoadModule.h"
 #include "content/PlayerRecords.h"
 #include "engine/Coroutine.h"

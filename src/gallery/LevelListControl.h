@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "content/CatalogueConfig.h"
+#include "base/CatalogueConfig.h"
 #include "engine/Tween.h"
 #include "engine/Widgets.h"
 #include "frame/MessageModule.h"

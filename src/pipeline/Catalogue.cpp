@@ -1,7 +1,7 @@
 #include "Catalogue.h"
 
 #include "Level.h"
-#include "content/CatalogueConfig.h"
+#include "base/CatalogueConfig.h"
 #include "Raster.h"
 
 namespace Quorvel::LevelBuilder {

@@ -7,12 +7,13 @@
 
 #include "Compose.h"
 #include "PhotoFilter.h"
-#include "content/IdRule.h"
-#include "content/PngUtility.h"
+#include "base/IdRule.h"
+#include "base/ZoneColorCode.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;
-using Utility::PngUtility;
+// The zone colour code, by the name the game gives it (PngUtility inherits it).
+using PngUtility = Utility::ZoneColorCode;
 
 bool IsValidId(const std::string& id) { return Utility::IdRule::IsValid(id); }
 

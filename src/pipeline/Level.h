@@ -61,7 +61,7 @@ struct LevelFiles {
     std::string markJson;
 };
 
-// The game's id rule (content/IdRule.h) for everything that becomes a file or URL name: letters,
+// The game's id rule (base/IdRule.h) for everything that becomes a file or URL name: letters,
 // digits, '_' and '-', 1 to 64 characters.
 bool IsValidId(const std::string& id);
 void RequireValidId(const std::string& id, const std::string& what = "id");

@@ -3,20 +3,19 @@
 #include <random>
 
 #include "StableZip.h"
-#include "content/Zip.h"
-#include "frame/RuntimeDef.h"
+#include "base/Zip.h"
+#include "base/PackagePasswords.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;
-using Utility::RuntimeDef;
 using Utility::ZipCompression;
 using Utility::ZipEncryption;
 using Utility::ZipWriter;
 
 namespace {
 
-std::string Outer(const PackOptions& o) { return o.outerPw.empty() ? RuntimeDef::UnzipOutterPw() : o.outerPw; }
-std::string Inner(const PackOptions& o) { return o.innerPw.empty() ? RuntimeDef::UnzipInnerPw() : o.innerPw; }
+std::string Outer(const PackOptions& o) { return o.outerPw.empty() ? Utility::PackagePasswords::Outter() : o.outerPw; }
+std::string Inner(const PackOptions& o) { return o.innerPw.empty() ? Utility::PackagePasswords::Inner() : o.innerPw; }
 
 std::string_view View(const std::vector<std::uint8_t>& b) {
     return {reinterpret_cast<const char*>(b.data()), b.size()};

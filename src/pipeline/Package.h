@@ -13,8 +13,8 @@ namespace Quorvel::LevelBuilder {
 
 struct PackOptions {
     bool pkware = false;     // traditional PKWARE instead of AES-256
-    std::string outerPw;     // empty: the game's setting (RuntimeDef::UnzipOutterPw)
-    std::string innerPw;     // empty: the game's setting (RuntimeDef::UnzipInnerPw)
+    std::string outerPw;     // empty: the game's setting (PackagePasswords::Outter)
+    std::string innerPw;     // empty: the game's setting (PackagePasswords::Inner)
 };
 
 std::vector<std::uint8_t> PackLevel(const LevelFiles& files, const std::string& id, const PackOptions& options);

@@ -1,6 +1,6 @@
 #include "Raster.h"
 
-#include "engine/services/Image.h"
+#include "base/Image.h"
 
 #include <librsvg/rsvg.h>
 #include <spng.h>

@@ -9,8 +9,8 @@
 #include "Level.h"
 #include "Raster.h"
 #include "Synth.h"
-#include "content/ArchiveUtility.h"
-#include "content/Zip.h"
+#include "base/ArchiveCrypto.h"
+#include "base/Zip.h"
 
 namespace Quorvel::LevelBuilder {
 namespace fs = std::filesystem;
@@ -141,10 +141,9 @@ void WriteSite(const SiteInput& in, const fs::path& dir) {
     std::error_code ec;
     try {
         auto serve = [&](const fs::path& sub, const std::string& name, const std::string& text) {
-            auto md5 = Utility::ArchiveUtility::MD5(text);
-            if (!md5) throw BuildError("document " + name + " is empty");
+            if (text.empty()) throw BuildError("document " + name + " is empty");
             WriteFileAtomic(tmp / sub / (name + ".dat"), text);
-            WriteFileAtomic(tmp / sub / (name + ".ck"), *md5);
+            WriteFileAtomic(tmp / sub / (name + ".ck"), Utility::ArchiveCrypto::Md5Hex(text));
         };
         const auto& texts = in.documents->texts;
         serve("i/gc", "gc", texts.at("gc"));

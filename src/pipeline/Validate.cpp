@@ -10,10 +10,11 @@
 #include "Level.h"
 #include "Quantize.h"
 
-#include "content/PngUtility.h"
+#include "base/ZoneColorCode.h"
 
 namespace Quorvel::LevelBuilder {
-using Utility::PngUtility;
+// The zone colour code, by the name the game gives it (PngUtility inherits it).
+using PngUtility = Utility::ZoneColorCode;
 
 namespace {
 

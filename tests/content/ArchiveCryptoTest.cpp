@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "content/ArchiveCrypto.h"
+#include "base/ArchiveCrypto.h"
 #include "content/ArchiveUtility.h"
 
 using namespace Quorvel::Utility;

@@ -9,10 +9,10 @@
 
 #include "TestSupport.h"
 #include "content/ArchiveUtility.h"
-#include "content/AtomicFile.h"
+#include "base/AtomicFile.h"
+#include "base/DateTime.h"
+#include "base/IdRule.h"
 #include "engine/services/ReadCaps.h"
-#include "content/DateTime.h"
-#include "content/IdRule.h"
 #include "content/OrderedDict.h"
 #include "frame/RuntimeDef.h"
 

@@ -4,7 +4,7 @@
 
 #include "PlayerFixture.h"
 #include "content/ImageLoadModule.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 
 using namespace ContentTest;
 using Quorvel::Engine::TexturePtr;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "PlayerFixture.h"
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "content/PhotoImport.h"
 #include "pipeline/Package.h"
 

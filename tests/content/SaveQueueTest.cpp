@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "content/ArchiveUtility.h"
-#include "content/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "content/SaveQueue.h"
 
 using namespace Quorvel::Utility;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PlayerFixture.h"
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "engine/Texture.h"
 
 using namespace ContentTest;

@@ -12,7 +12,7 @@
 
 #include "TestSupport.h"
 #include "content/ArchiveUtility.h"
-#include "content/Zip.h"
+#include "base/Zip.h"
 
 using namespace Quorvel::Utility;
 using namespace ContentTest;

@@ -8,7 +8,7 @@
 #include "engine/Particles.h"
 #include "engine/Template.h"
 #include "engine/Texture.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 
 using namespace Quorvel::Engine;
 

@@ -5,8 +5,8 @@
 #include "TestSupport.h"
 #include "engine/Log.h"
 #include "engine/services/AssetArchive.h"
-#include "engine/services/FileSystem.h"
-#include "engine/services/Image.h"
+#include "base/FileSystem.h"
+#include "base/Image.h"
 
 using namespace Quorvel::Engine;
 using QuorvelTest::DataFile;

@@ -7,7 +7,7 @@
 
 #include "TestSupport.h"
 #include "engine/services/FileReader.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/ServicePoll.h"
 #include "engine/services/WorkQueue.h"
 

@@ -9,7 +9,7 @@
 #include "engine/Coroutine.h"
 #include "engine/services/CurlHttpClient.h"
 #include "engine/services/FileReader.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/ImageDecoder.h"
 
 using namespace Quorvel::Engine;

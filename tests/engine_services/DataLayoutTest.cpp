@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 #include "engine/services/DataLayout.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/LocalNotifications.h"
 #include "engine/services/Preferences.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace fs = std::filesystem;
 using namespace Quorvel::Engine;

@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "engine/Log.h"
 #include "engine/services/CurlHttpClient.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/ServicePoll.h"
 
 using namespace Quorvel::Engine;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/services/FileSystem.h"
-#include "engine/services/Image.h"
+#include "base/FileSystem.h"
+#include "base/Image.h"
 
 using namespace Quorvel::Engine;
 using QuorvelTest::DataFile;

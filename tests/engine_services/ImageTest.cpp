@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/services/FileSystem.h"
-#include "engine/services/Image.h"
+#include "base/FileSystem.h"
+#include "base/Image.h"
 #include "engine/services/ImageDecoder.h"
 
 using namespace Quorvel::Engine;

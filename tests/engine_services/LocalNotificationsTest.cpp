@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/LocalNotifications.h"
 
 using namespace Quorvel::Engine;

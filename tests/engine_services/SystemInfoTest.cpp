@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/SystemInfo.h"
 
 using namespace Quorvel::Engine;

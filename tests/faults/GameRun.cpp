@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ArchiveUtility.h"
-#include "content/CatalogueConfig.h"
-#include "content/DateTime.h"
+#include "base/CatalogueConfig.h"
+#include "base/DateTime.h"
 #include "content/OrderedDict.h"
 #include "content/PlayerRecords.h"
 #include "paint/model/PaintProgress.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "content/ArchiveUtility.h"
-#include "content/CatalogueConfig.h"
-#include "content/DateTime.h"
+#include "base/CatalogueConfig.h"
+#include "base/DateTime.h"
 #include "content/OrderedDict.h"
 #include "content/PlayerRecords.h"
 

@@ -1,6 +1,6 @@
 // PNG and JPEG decoding by content, in both layouts and row orders, under a thumbnail's cap.
 #include "FuzzSupport.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 
 using namespace Quorvel::Engine;
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
-#include "content/Zip.h"
+#include "base/Zip.h"
 #include "frame/RuntimeDef.h"
 
 using namespace Quorvel::Utility;

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ArchiveUtility.h"
-#include "content/DateTime.h"
+#include "base/DateTime.h"
 #include "content/ImageLoadModule.h"
 #include "content/PlayerModule.h"
 #include "engine/App.h"

@@ -14,7 +14,7 @@
 #include "pipeline/Validate.h"
 #include "Support.h"
 #include "pipeline/Synthetic.h"
-#include "content/Zip.h"
+#include "base/Zip.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintEngine.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "content/Zip.h"
-#include "engine/services/Image.h"
+#include "base/Zip.h"
+#include "base/Image.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"
 #include "content/PngUtility.h"

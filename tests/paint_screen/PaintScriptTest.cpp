@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "content/DateTime.h"
+#include "base/DateTime.h"
 
 using namespace PaintTest;
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "content/Zip.h"
+#include "base/Zip.h"
 #include "engine/Log.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "engine/services/Services.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"

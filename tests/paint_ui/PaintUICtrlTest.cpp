@@ -3,9 +3,9 @@
 #include "paint_ui/AlbumKit.h"
 #include "paint_ui/PaintScreenKit.h"
 
-#include "content/Zip.h"
-#include "engine/services/FileSystem.h"
-#include "engine/services/Image.h"
+#include "base/Zip.h"
+#include "base/FileSystem.h"
+#include "base/Image.h"
 #include "frame/RuntimeDef.h"
 #include "ui/platform/PhotoAlbum.h"
 #include "ui/widgets/UIFrameAnimation.h"

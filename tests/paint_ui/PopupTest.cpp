@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/Template.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "ui/popup/PanelInterfaces.h"
 #include "ui/popup/PrefabModule.h"
 #include "ui/popup/UIAbout.h"

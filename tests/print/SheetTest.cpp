@@ -15,8 +15,8 @@
 
 #include "app/SheetExport.h"
 #include "content/ArchiveUtility.h"
-#include "engine/services/FileSystem.h"
-#include "engine/services/Image.h"
+#include "base/FileSystem.h"
+#include "base/Image.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintMarkData.h"
 #include "base/ZoneColorCode.h"

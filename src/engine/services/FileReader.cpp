@@ -1,6 +1,6 @@
 #include "engine/services/FileReader.h"
 
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace Quorvel::Engine {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/services/AsyncOperation.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 
 namespace Quorvel::Engine {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace Quorvel::Engine {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/services/AsyncOperation.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "engine/services/ServicePoll.h"
 #include "engine/services/WorkQueue.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/Idle.h"
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace Quorvel::Engine {
 

@@ -7,7 +7,7 @@
 
 #include "engine/Idle.h"
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "engine/services/ReadCaps.h"
 
 namespace Quorvel::Engine {

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace Quorvel::Engine {
 

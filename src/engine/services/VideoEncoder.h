@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/services/Image.h"
+#include "base/Image.h"
 
 namespace Quorvel::Engine {
 

@@ -7,8 +7,8 @@
 #include <future>
 
 #include "content/ArchiveUtility.h"
-#include "content/AtomicFile.h"
-#include "content/IdRule.h"
+#include "base/AtomicFile.h"
+#include "base/IdRule.h"
 #include "content/LevelPackage.h"
 #include "content/PhotoImport.h"
 #include "content/PlayerModule.h"

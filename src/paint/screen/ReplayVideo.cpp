@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "content/ArchiveUtility.h"
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "content/LevelPackage.h"
 #include "engine/services/DataLayout.h"
 #include "content/PhotoImport.h"
@@ -20,7 +20,7 @@
 #include "engine/Font.h"
 #include "engine/services/Services.h"
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 #include "frame/RuntimeDef.h"
 #include "paint/model/PaintEngine.h"
 #include "paint/model/PaintProgress.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/Math.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "engine/services/VideoEncoder.h"
 #include "paint/model/PaintMarkData.h"
 #include "ui/popup/UIVideoExport.h"

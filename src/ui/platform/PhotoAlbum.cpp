@@ -15,8 +15,8 @@
 #include "frame/MessageModule.h"
 #include "ui/locale/StringExtension.h"
 #include "engine/Log.h"
-#include "engine/services/FileSystem.h"
-#include "engine/services/Image.h"
+#include "base/FileSystem.h"
+#include "base/Image.h"
 
 namespace Quorvel::UI {
 

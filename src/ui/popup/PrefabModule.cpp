@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "engine/Tween.h"
 #include "engine/services/AssetArchive.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "engine/services/Services.h"
 #include "ui/layout/RectExtension.h"
 #include "ui/layout/WideLayout.h"

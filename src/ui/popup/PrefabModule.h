@@ -13,7 +13,7 @@
 #include "engine/Node.h"
 #include "engine/Template.h"
 #include "engine/Texture.h"
-#include "engine/services/Image.h"
+#include "base/Image.h"
 #include "frame/Singleton.h"
 #include "ui/popup/UINotices.h"
 #include "ui/popup/UIVideoExport.h"

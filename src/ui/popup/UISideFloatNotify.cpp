@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "content/IdRule.h"
+#include "base/IdRule.h"
 #include "content/PlayerModule.h"
 #include "engine/Log.h"
 #include "engine/Template.h"

@@ -5,7 +5,7 @@
 // keep their defaults, unknown keys are skipped, a wrong type throws JsonReadError).
 #include <type_traits>
 
-#include "content/DateTime.h"
+#include "base/DateTime.h"
 #include "base/JsonRead.h"
 
 namespace Quorvel::Module {

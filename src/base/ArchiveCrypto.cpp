@@ -1,4 +1,4 @@
-#include "content/ArchiveCrypto.h"
+#include "base/ArchiveCrypto.h"
 
 // The low-level DES routines are deprecated in OpenSSL 3 but remain the provider-free path.
 #define OPENSSL_SUPPRESS_DEPRECATED 1

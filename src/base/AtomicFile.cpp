@@ -1,4 +1,4 @@
-#include "content/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "content/DateTime.h"
+#include "base/DateTime.h"
 
 #include <ctime>
 #include <mutex>

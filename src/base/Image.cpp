@@ -1,4 +1,4 @@
-#include "engine/services/Image.h"
+#include "base/Image.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/services/FileSystem.h"
+#include "base/FileSystem.h"
 
 namespace Quorvel::Engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "content/Zip.h"
+#include "base/Zip.h"
 
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "content/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 

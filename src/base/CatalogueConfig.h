@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/RecordJson.h"
+#include "base/RecordJson.h"
 
 namespace Quorvel::Module {
 
