@@ -51,11 +51,6 @@ namespace {
 
 constexpr int kPictures = 2000;
 
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string Id(int i) {
     char b[16];
     std::snprintf(b, sizeof b, "g%04d", i);

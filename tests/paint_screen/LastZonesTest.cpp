@@ -40,8 +40,9 @@ protected:
     }
     // Fills every zone but those listed.
     void FillAllBut(const std::set<std::int32_t>& keep) {
-        for (const auto& z : lv.mark.zones)
-            if (!keep.count(z.uid)) ASSERT_TRUE(TapZone(z.uid)) << z.uid;
+        for (const auto& z : lv.mark.zones) {
+            if (!keep.count(z.uid)) { ASSERT_TRUE(TapZone(z.uid)) << z.uid; }
+        }
         app->StepSeconds(0.6f);
     }
     std::string PillText() const { return Controls()->progressText->text(); }
