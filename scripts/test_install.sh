@@ -34,7 +34,9 @@ if command -v desktop-file-validate >/dev/null 2>&1; then
 fi
 
 bin="$tmp/root/usr/bin/quorvel"
-"$bin" --help | grep -q "Usage: quorvel" || { echo "[install] --help failed" >&2; exit 1; }
+# Into a file first: grep -q stops reading at the first match, and the long help would then end
+# on a broken pipe, which pipefail counts as a failure.
+"$bin" --help >"$tmp/help.txt" && grep -q "Usage: quorvel" "$tmp/help.txt" || { echo "[install] --help failed" >&2; exit 1; }
 printf 'wait 2\nscreenshot %s\nquit\n' "$tmp/shot.png" >"$tmp/steps.txt"
 SDL_AUDIODRIVER=dummy "$bin" --headless --size 540x960 --level v01868 --data-dir "$tmp/data" --script "$tmp/steps.txt" \
   >"$tmp/run.log" 2>&1 || { cat "$tmp/run.log"; exit 1; }

@@ -99,7 +99,7 @@ protected:
             F()->PopCategoryLevelPanel(Module::GameModule::Instance()->canvasTrans, "ANIMALS", "ANIMALS", true);
         });
         for (int tab : {0, 1, 2}) {
-            Check("works_" + std::to_string(tab), G::Works, [this, tab] {
+            Check("works_" + std::to_string(tab), G::Works, [tab] {
                 Module::GameModule::Instance()->curWorkType = static_cast<Module::WorksType>(tab);
             });
         }
