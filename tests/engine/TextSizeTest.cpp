@@ -38,6 +38,9 @@ TEST_P(TextSize, NoTextShownBelowTwelveDp) {
     const TextRun r = GetParam();
     const std::string bin = std::string(QUORVEL_BUILD_DIR) + "/quorvel";
     ASSERT_TRUE(fs::exists(bin));
+    // The screens come from the shipped archives, which a build without content does not make.
+    if (!fs::exists(std::string(QUORVEL_BUILD_DIR) + "/assets/c.bundle"))
+        GTEST_SKIP() << "this build made no content (QUORVEL_BUILD_CONTENT=OFF)";
     const fs::path dir = fs::temp_directory_path() /
                          ("quorvel-textsize-" + std::string(r.size) + "-" + r.lang + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);

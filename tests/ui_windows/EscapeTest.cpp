@@ -91,6 +91,8 @@ TEST_F(EscapeTest, EveryWindowLeavesByItsWayOutNeverByItsDefaultButton) {
         }
         app->StepSeconds(0.4f, 0.05f);
         ASSERT_FALSE(Gone(ref)) << what;
+        // The window is gone after Escape: read what it has before.
+        const bool hasCancel = w && w->cancelButton;
         app->Key("Escape");
         app->StepSeconds(0.6f, 0.05f);
         EXPECT_EQ(defaults, 0) << what;
@@ -102,7 +104,7 @@ TEST_F(EscapeTest, EveryWindowLeavesByItsWayOutNeverByItsDefaultButton) {
             app->Step();
         } else {
             EXPECT_TRUE(Gone(ref)) << what << " stays after Escape";
-            if (w->cancelButton) {
+            if (hasCancel) {
                 EXPECT_EQ(cancels, 1) << what;
             }
         }

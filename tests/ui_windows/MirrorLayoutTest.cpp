@@ -33,6 +33,9 @@ protected:
         setenv("QUORVEL_CONFIG_URL", "http://127.0.0.1:9/i", 1);
         setenv("QUORVEL_LEVEL_URL", "http://127.0.0.1:9/pdf/", 1);
         WindowsTest::SetUp();
+        // The launch reads the shipped configuration, which a build without content does not make.
+        if (!std::filesystem::exists(std::string(QUORVEL_BUILD_DIR) + "/assets/a.bundle"))
+            GTEST_SKIP() << "this build made no content (QUORVEL_BUILD_CONTENT=OFF)";
         std::filesystem::copy_file(std::string(QUORVEL_BUILD_DIR) + "/assets/a.bundle", dir.Path() / "assets/a.bundle",
                                    std::filesystem::copy_options::overwrite_existing);
         Gallery::RegisterGalleryComponents();
